@@ -1,0 +1,179 @@
+#include "app/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/command_line.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/random.h"
+#include "base/text.h"
+#include "base/transcript.h"
+#include "base/version.h"
+#include "console/config.h"
+#include "console/console.h"
+#include "console/key_names.h"
+#include "platform/audio.h"
+#include "platform/headless_backend.h"
+#include "platform/tty_backend.h"
+
+namespace app {
+
+namespace {
+
+struct Session {
+    CommandLine options;
+    std::unique_ptr<platform::AudioOutput> audio;
+};
+
+Session* g_session = nullptr;
+
+void printUtf8(FILE* to, std::string_view cp1252) {
+    std::string text = base::toUtf8(cp1252);
+    std::fwrite(text.data(), 1, text.size(), to);
+}
+
+// Writes what the run leaves behind: the screen file, the end of the transcript, the end of
+// a sound capture. Runs once, on every way out.
+void finish() {
+    static bool done = false;
+    if (done || !g_session) return;
+    done = true;
+    const CommandLine& o = g_session->options;
+    if (!o.screenFile.empty() && console::consoleCreated()) {
+        std::ofstream out(o.screenFile, std::ios::binary | std::ios::trunc);
+        std::string text = console::screenText();
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) base::warn(base::cp1252("não foi possível gravar a tela em ") + base::fromSystemPath(o.screenFile));
+    }
+    console::resetConsole();
+    if (g_session->audio) g_session->audio->close();
+    base::transcript::close();
+}
+
+bool displayReachable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// Until the main menu exists the program shows its version and echoes the keys it reads,
+// until Esc: enough to see the console, the keys and the headless contract at work.
+void echoKeysUntilEsc() {
+    console::write("Ludomar " + std::string(base::kVersion) + "\r\n");
+    console::write(base::cp1252("Aperte teclas; Esc termina.\r\n"));
+    for (;;) {
+        uint8_t key = console::readChar();
+        if (key == 27) return;
+        if (key == 0) {
+            console::write(console::extendedKeyName(console::readChar()));
+        } else if (key == 13) {
+            console::write("\r\n");
+        } else if (key == 8) {
+            console::write("\b");
+        } else if (key < 32 || key == 127) {
+            console::write(console::plainKeyName(key));
+        } else {
+            console::write(std::string(1, static_cast<char>(key)));
+        }
+    }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = parseCommandLine(args);
+    if (!parsed) {
+        base::warn(parsed.error());
+        return 2;
+    }
+    Session session{*parsed, nullptr};
+    const CommandLine& o = session.options;
+    if (o.help) {
+        printUtf8(stdout, usageText());
+        return 0;
+    }
+    if (o.version) {
+        std::printf("Ludomar %s\n", base::kVersion);
+        return 0;
+    }
+
+    base::clock().setVirtual(o.virtualTime);
+    if (o.now) base::clock().setWallStart(*base::parseLocalTimestamp(*o.now));
+    if (o.seed) base::seedRandom(*o.seed);
+
+    std::string backend = o.backend;
+    if (backend.empty()) backend = displayReachable() ? "sdl" : "tty";
+    if (backend == "sdl") {
+        // The window backend comes with the renderer; until then the terminal serves.
+        backend = "tty";
+    }
+
+    std::vector<platform::ScriptedKey> script;
+    if (!o.keysFile.empty()) {
+        if (backend != "headless") {
+            base::warn("--keys precisa de --backend=headless");
+            return 2;
+        }
+        auto bytes = base::readFileBytes(o.keysFile);
+        if (!bytes) {
+            base::warn(base::cp1252("não foi possível ler o roteiro de teclas ") +
+                       base::fromSystemPath(o.keysFile) + ": " + base::fromUtf8(bytes.error().message()));
+            return 2;
+        }
+        auto keys = platform::parseKeyScript(*bytes);
+        if (!keys) {
+            base::warn(keys.error());
+            return 2;
+        }
+        script = std::move(*keys);
+    }
+
+    if (!o.transcriptFile.empty() && !base::transcript::open(o.transcriptFile)) {
+        base::warn(base::cp1252("não foi possível criar a transcrição ") +
+                   base::fromSystemPath(o.transcriptFile));
+        return 2;
+    }
+
+    console::ConfigLocations locations = console::defaultConfigLocations();
+    if (!o.configFile.empty()) locations.userFile = o.configFile;
+    if (!o.systemConfigFile.empty()) locations.systemFile = o.systemConfigFile;
+    console::setConfigLocations(locations);
+
+    std::string audioSpec = o.audio.empty() ? (backend == "headless" ? "null" : "sdl") : o.audio;
+    auto audio = platform::openAudioOutput(audioSpec, console::readConfigDirect("TRADUTOR", "SAIDADEAUDIO"));
+    if (!audio) {
+        base::warn(audio.error());
+        return 2;
+    }
+    session.audio = std::move(*audio);
+    g_session = &session;
+
+    console::ConsoleSetup setup;
+    setup.audio = session.audio.get();
+    setup.onShutdown = [] {
+        finish();
+        std::exit(0);
+    };
+    setup.makeBackend = [backend, &script](const console::VideoSettings&)
+        -> std::unique_ptr<platform::DisplayBackend> {
+        if (backend == "headless") return std::make_unique<platform::HeadlessBackend>(std::move(script));
+        auto tty = platform::TtyBackend::open();
+        if (!tty) base::warn(base::cp1252("a entrada ou a saída não é um terminal; use --backend=headless"));
+        return tty;
+    };
+    console::configureConsole(std::move(setup));
+
+    echoKeysUntilEsc();
+
+    console::setWindowTitle("Programa terminado");
+    finish();
+    g_session = nullptr;
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,115 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/text.h"
+
+namespace app {
+
+namespace {
+
+bool oneOf(std::string_view v, std::initializer_list<std::string_view> allowed) {
+    for (auto a : allowed)
+        if (v == a) return true;
+    return false;
+}
+
+// Options that later parts of the program will answer; until then they are refused plainly
+// rather than ignored.
+constexpr std::string_view kNotYet[] = {"--script", "--label", "--check", "--playtest",
+                                        "--screenshot"};
+
+}  // namespace
+
+base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    auto fail = [](std::string text) { return base::unexpected(base::fromUtf8(text)); };
+    for (const std::string& arg : args) {
+        if (!arg.starts_with("--")) {
+            if (!cl.gameFile.empty()) return fail("só um jogo pode ser dado: " + arg);
+            cl.gameFile = arg;
+            continue;
+        }
+        size_t eq = arg.find('=');
+        std::string name = arg.substr(0, eq);
+        bool hasValue = eq != std::string::npos;
+        std::string value = hasValue ? arg.substr(eq + 1) : std::string();
+        auto needValue = [&]() -> bool { return hasValue && !value.empty(); };
+
+        if (name == "--help" || name == "--version" || name == "--virtual-time") {
+            if (hasValue) return fail("a opção " + name + " não leva valor");
+            if (name == "--help") cl.help = true;
+            else if (name == "--version") cl.version = true;
+            else cl.virtualTime = true;
+            continue;
+        }
+        for (auto later : kNotYet)
+            if (name == later) return fail("a opção " + name + " ainda não está disponível");
+        if (!needValue()) return fail("a opção " + name + " precisa de um valor (" + name + "=...)");
+
+        if (name == "--backend") {
+            if (!oneOf(value, {"sdl", "tty", "headless"}))
+                return fail("--backend deve ser sdl, tty ou headless, não " + value);
+            cl.backend = value;
+        } else if (name == "--speech") {
+            if (!oneOf(value, {"espeak", "speechd", "transcript", "none"}))
+                return fail("--speech deve ser espeak, speechd, transcript ou none, não " + value);
+            cl.speech = value;
+        } else if (name == "--audio") {
+            if (!oneOf(value, {"sdl", "null"}) && !(value.starts_with("capture:") && value.size() > 8))
+                return fail("--audio deve ser sdl, null ou capture:ARQUIVO.wav, não " + value);
+            cl.audio = value;
+        } else if (name == "--keys") {
+            cl.keysFile = value;
+        } else if (name == "--transcript") {
+            cl.transcriptFile = value;
+        } else if (name == "--screen") {
+            cl.screenFile = value;
+        } else if (name == "--config") {
+            cl.configFile = value;
+        } else if (name == "--system-config") {
+            cl.systemConfigFile = value;
+        } else if (name == "--now") {
+            if (!base::parseLocalTimestamp(value))
+                return fail("--now espera data e hora como 2024-03-01T10:30:00, não " + value);
+            cl.now = value;
+        } else if (name == "--seed") {
+            uint64_t seed = 0;
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (ec != std::errc() || p != value.data() + value.size())
+                return fail("--seed espera um número inteiro, não " + value);
+            cl.seed = seed;
+        } else {
+            return fail("opção desconhecida: " + arg + " (veja --help)");
+        }
+    }
+    return cl;
+}
+
+std::string usageText() {
+    return base::fromUtf8(
+        "Uso: ludomar [opções] [JOGO.jog]\n"
+        "\n"
+        "Editor e executor de jogos educacionais falados. Com um jogo, joga-o e termina.\n"
+        "\n"
+        "Opções:\n"
+        "  --backend=sdl|tty|headless   janela, terminal ou memória (testes)\n"
+        "  --speech=espeak|speechd|transcript|none\n"
+        "                               motor de fala\n"
+        "  --audio=sdl|null|capture:ARQ.wav\n"
+        "                               para onde vai o som\n"
+        "  --keys=ARQUIVO               roteiro de teclas (com --backend=headless)\n"
+        "  --transcript=ARQUIVO         registra o que é falado, tocado e lido\n"
+        "  --screen=ARQUIVO             grava as 25 linhas da tela ao terminar\n"
+        "  --config=ARQUIVO             usa este Ouvira.ini no lugar do do usuário\n"
+        "  --system-config=ARQUIVO      o Ouvira.ini geral da máquina\n"
+        "  --virtual-time               o relógio avança sem esperar (testes)\n"
+        "  --now=2024-03-01T10:30:00    data e hora de partida do relógio\n"
+        "  --seed=N                     semente das escolhas ao acaso\n"
+        "  --help                       mostra esta ajuda\n"
+        "  --version                    mostra a versão\n");
+}
+
+}  // namespace app

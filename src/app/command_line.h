@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's command line: an optional game to play and the options that let tests and
+// batch runs drive the real program headless.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace app {
+
+struct CommandLine {
+    std::string backend;     // "sdl", "tty", "headless"; empty: sdl with a display, else tty
+    std::string speech;      // "espeak", "speechd", "transcript", "none"; empty: the default
+    std::string audio;       // "sdl", "null", "capture:FILE.wav"; empty: the default
+    std::string keysFile;
+    std::string transcriptFile;
+    std::string screenFile;
+    std::string configFile;
+    std::string systemConfigFile;
+    bool virtualTime = false;
+    std::optional<std::string> now;  // as given; checked when parsed
+    std::optional<uint64_t> seed;
+    bool help = false;
+    bool version = false;
+    std::string gameFile;    // the one optional argument
+};
+
+// Parses argv; a message (code page 1252, Portuguese) for anything it does not understand.
+base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help, code page 1252.
+std::string usageText();
+
+}  // namespace app

@@ -1,0 +1,314 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/transcript.h"
+#include "console/key_names.h"
+#include "console/key_translation.h"
+#include "console/tone.h"
+#include "platform/headless_backend.h"
+
+namespace console {
+
+namespace {
+
+// How long one step of a wait lasts before the backend is asked again.
+constexpr int kWaitStepMs = 10;
+
+struct MediaNotice {
+    int flags;
+    int deviceId;
+};
+
+struct ConsoleState {
+    VideoSettings settings;
+    Screen screen;
+    std::unique_ptr<platform::DisplayBackend> backend;
+    KeyQueue queue;
+    KeyTranslator translator;
+    std::vector<platform::InputEvent> events;
+    std::string title;
+    uint8_t lastModifiers = 0;
+    bool extendedPending = false;  // the 0 of an extended key was read; its code comes next
+    bool waitingForKey = false;
+    bool focused = true;
+    bool caretShown = false;
+    MediaNotifyHook mediaHook;
+    std::deque<MediaNotice> mediaNotices;
+
+    explicit ConsoleState(const VideoSettings& s) : settings(s), screen(s.startAttribute()) {}
+};
+
+ConsoleSetup g_setup;
+std::unique_ptr<ConsoleState> g_console;
+
+void beep();
+void present();
+
+ConsoleState& state() {
+    if (!g_console) {
+        VideoSettings settings = readVideoSettings();
+        auto created = std::make_unique<ConsoleState>(settings);
+        created->backend = g_setup.makeBackend ? g_setup.makeBackend(settings) : nullptr;
+        if (!created->backend) created->backend = std::make_unique<platform::HeadlessBackend>();
+        created->title = base::fromSystemPath(base::executablePath());
+        created->screen.setBell(beep);
+        g_console = std::move(created);
+        g_console->backend->setTitle(g_console->title);
+        present();
+        if (settings.brailleMode != 0) setBrailleKeyboardMode(settings.brailleMode);
+    }
+    return *g_console;
+}
+
+void present() {
+    ConsoleState& c = *g_console;
+    bool caret = c.waitingForKey && c.focused;
+    uint32_t dirty = c.screen.takeDirtyRows();
+    if (dirty == 0 && caret == c.caretShown && !caret) return;
+    c.caretShown = caret;
+    platform::ScreenView view;
+    view.chars = c.screen.chars();
+    view.attrs = c.screen.attrs();
+    view.cursorColumn = c.screen.absoluteColumn();
+    view.cursorRow = c.screen.absoluteRow();
+    view.caretVisible = caret;
+    view.colorMap = c.settings.colorMap.data();
+    c.backend->present(view, dirty);
+}
+
+// Plays a tone for a while without reading input: the braille keyboard's switching tones come
+// while events are being handled.
+void toneFor(int hz, int ms) {
+    startTone(hz);
+    int64_t until = base::clock().nowMs() + ms;
+    while (base::clock().nowMs() < until) {
+        if (auto* audio = audioOutput()) audio->pump();
+        base::clock().sleepMs(std::min<int64_t>(kWaitStepMs, until - base::clock().nowMs()));
+    }
+    if (auto* audio = audioOutput()) audio->pump();
+    stopTone();
+}
+
+void brailleTones(int mode, bool wasOn) {
+    if (mode == 0) {
+        if (wasOn) toneFor(100, 200);
+        return;
+    }
+    toneFor(800, 200);
+    toneFor(mode == 1 ? 1600 : 400, 200);
+}
+
+// Byte 7 on the screen: a short beep on the sound channel of recordings.
+void beep() {
+    base::transcript::record("BEEP", {});
+    platform::AudioOutput* audio = audioOutput();
+    if (!audio) return;
+    std::vector<uint8_t> wave = buildToneWave(880);
+    // A tenth of a second of the tone's periods.
+    std::vector<uint8_t> pcm(wave.begin() + 44, wave.begin() + 44 + 1102);
+    audio->mixer().queue(platform::AudioChannel::Wave, std::move(pcm), {11025, 1, 8});
+}
+
+void pump(bool blockingForKey) {
+    ConsoleState& c = state();
+    if (auto* audio = audioOutput()) audio->pump();
+    c.events.clear();
+    c.backend->poll({blockingForKey, c.queue.empty()}, c.events);
+    // Handling an event may wait (braille tones), and a wait pumps again: work on a copy.
+    std::vector<platform::InputEvent> events;
+    events.swap(c.events);
+    for (const auto& e : events) {
+        if (e.type == platform::InputEvent::Type::FocusGained) c.focused = true;
+        if (e.type == platform::InputEvent::Type::FocusLost) c.focused = false;
+        int before = c.translator.braille().mode();
+        switch (c.translator.handle(e, c.queue)) {
+            case KeyAction::None: break;
+            case KeyAction::Shutdown: consoleShutdown();
+            case KeyAction::BrailleModeChanged:
+                brailleTones(c.translator.braille().mode(), before != 0);
+                break;
+        }
+    }
+    while (!c.mediaNotices.empty()) {
+        MediaNotice n = c.mediaNotices.front();
+        c.mediaNotices.pop_front();
+        if (c.mediaHook) c.mediaHook(n.flags, n.deviceId);
+    }
+    present();
+}
+
+}  // namespace
+
+void configureConsole(ConsoleSetup setup) { g_setup = std::move(setup); }
+
+void resetConsole() { g_console.reset(); }
+
+bool consoleCreated() { return g_console != nullptr; }
+const Screen& screen() { return state().screen; }
+const VideoSettings& videoSettings() { return state().settings; }
+platform::DisplayBackend& displayBackend() { return *state().backend; }
+platform::AudioOutput* audioOutput() { return g_setup.audio; }
+
+std::string screenText() {
+    const Screen& s = state().screen;
+    std::string out;
+    for (int r = 0; r < kRows; ++r) {
+        out += base::toUtf8(s.rowText(r));
+        out += '\n';
+    }
+    return out;
+}
+
+void moveCursor(int column, int row) { state().screen.moveCursor(column, row); }
+int cursorColumn() { return state().screen.cursorColumn(); }
+int cursorRow() { return state().screen.cursorRow(); }
+void setTextWindow(int left, int top, int right, int bottom) {
+    state().screen.setTextWindow(left, top, right, bottom);
+}
+void clearWindow() { state().screen.clearWindow(); }
+void clearToLineEnd() { state().screen.clearToLineEnd(); }
+void clearLinesFrom(int row) { state().screen.clearLinesFrom(row); }
+
+void setForeColor(int color) {
+    ConsoleState& c = state();
+    if (c.settings.colorsFixed) return;
+    c.screen.setTextAttribute(static_cast<uint8_t>((c.screen.textAttribute() & 0xF0) | (color & 15)));
+}
+
+void setBackColor(int color) {
+    ConsoleState& c = state();
+    if (c.settings.colorsFixed) return;
+    c.screen.setTextAttribute(
+        static_cast<uint8_t>((c.screen.textAttribute() & 0x0F) | ((color & 15) << 4)));
+}
+
+uint8_t textAttribute() { return state().screen.textAttribute(); }
+
+void write(std::string_view bytes) { state().screen.write(bytes); }
+
+bool keyPressed() {
+    pump(false);
+    return !state().queue.empty();
+}
+
+uint8_t readChar() {
+    ConsoleState& c = state();
+    if (c.queue.empty()) {
+        c.waitingForKey = true;
+        pump(true);
+        while (c.queue.empty()) {
+            c.backend->waitForEvents({true, true}, kWaitStepMs);
+            pump(true);
+        }
+        c.waitingForKey = false;
+        present();
+    }
+    c.lastModifiers = c.queue.frontModifiers();
+    uint8_t b = c.queue.pop();
+    c.backend->keyRead();
+    if (c.extendedPending) {
+        c.extendedPending = false;
+        base::transcript::record("KEY", extendedKeyName(b));
+    } else if (b == 0) {
+        c.extendedPending = true;
+    } else {
+        base::transcript::record("KEY", plainKeyName(b));
+    }
+    return b;
+}
+
+void pushKey(uint8_t byte) { state().queue.push(byte); }
+
+bool flushKeys() {
+    while (keyPressed()) readChar();
+    return false;
+}
+
+uint8_t keyModifiers() {
+    ConsoleState& c = state();
+    return c.queue.empty() ? c.lastModifiers : c.queue.frontModifiers();
+}
+bool shiftHeld() { return keyModifiers() & platform::mods::kShift; }
+bool ctrlHeld() { return keyModifiers() & platform::mods::kCtrl; }
+bool altHeld() { return keyModifiers() & platform::mods::kAlt; }
+
+void setBreakHandling(bool on) { state().translator.setBreakHandling(on); }
+
+std::string readLine(int capacity) {
+    std::string line;
+    for (;;) {
+        uint8_t b = readChar();
+        if (b == 0) {
+            readChar();  // an extended key has no place in a line
+        } else if (b == 13) {
+            write("\r\n");
+            return line;
+        } else if (b == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                write("\b");
+            }
+        } else if (b >= 32 && static_cast<int>(line.size()) < capacity - 2) {
+            line += static_cast<char>(b);
+            write(std::string_view(reinterpret_cast<const char*>(&b), 1));
+        }
+    }
+}
+
+int brailleKeyboardMode() { return state().translator.braille().mode(); }
+
+void setBrailleKeyboardMode(int mode) {
+    ConsoleState& c = state();
+    bool wasOn = c.translator.braille().mode() != 0;
+    c.translator.braille().setMode(mode);
+    brailleTones(mode, wasOn);
+}
+
+void delayMs(int ms) {
+    ConsoleState& c = state();
+    ms = std::clamp(ms, 0, 65535);
+    const int64_t until = base::clock().nowMs() + ms;
+    for (;;) {
+        int64_t left = until - base::clock().nowMs();
+        if (left <= 0) break;
+        c.backend->waitForEvents({false, c.queue.empty()}, static_cast<int>(std::min<int64_t>(left, kWaitStepMs)));
+        pump(false);
+    }
+    pump(false);
+}
+
+void processEvents() { pump(false); }
+
+void setWindowTitle(std::string_view title) {
+    ConsoleState& c = state();
+    std::string t(base::trimBlanks(title));
+    if (t.size() > 140) t = t.substr(0, 140) + "...";
+    c.title = t;
+    c.backend->setTitle(t);
+    base::transcript::record("TITLE", t);
+}
+
+std::string windowTitle() { return state().title; }
+
+void setMediaNotifyHook(MediaNotifyHook hook) { state().mediaHook = std::move(hook); }
+void postMediaNotice(int flags, int deviceId) { state().mediaNotices.push_back({flags, deviceId}); }
+
+void consoleShutdown() {
+    if (g_console) {
+        g_console->waitingForKey = false;
+        g_console->queue.clear();
+        present();
+    }
+    stopTone();
+    if (g_setup.onShutdown) g_setup.onShutdown();
+    std::exit(0);
+}
+
+}  // namespace console

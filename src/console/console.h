@@ -1,0 +1,100 @@
+#pragma once
+
+// The console window: an 80×25 text screen with a cursor and a colour attribute, a key queue
+// fed by the backend's keyboard and mouse, the tone, and the waits that keep the window alive.
+// Every wait of the program (keys, speech, sound, media, network, delays) pumps the backend
+// through here in small steps and asks the clock, so a key can always cut it short.
+//
+// The window is created by the first operation that needs it, from the settings of the
+// configuration file and the backend that configureConsole named.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/video_settings.h"
+#include "platform/audio.h"
+#include "platform/display.h"
+
+namespace console {
+
+struct ConsoleSetup {
+    // Makes the display backend when the window is created (headless when not set).
+    std::function<std::unique_ptr<platform::DisplayBackend>(const VideoSettings&)> makeBackend;
+    platform::AudioOutput* audio = nullptr;  // not owned; no sound when null
+    // Ends the program after the console has shut down (the default exits with status 0).
+    std::function<void()> onShutdown;
+};
+void configureConsole(ConsoleSetup setup);
+// Forgets the window and all its state (the next operation creates it again). For tests and
+// for the end of the program.
+void resetConsole();
+
+bool consoleCreated();
+const Screen& screen();
+const VideoSettings& videoSettings();
+platform::DisplayBackend& displayBackend();
+platform::AudioOutput* audioOutput();
+// The 25 rows of the screen as UTF-8 text, one row a line, trailing blanks kept.
+std::string screenText();
+
+// --- cursor, window and colours (coordinates 1-based) ---
+void moveCursor(int column, int row);
+int cursorColumn();
+int cursorRow();
+void setTextWindow(int left, int top, int right, int bottom);
+void clearWindow();
+void clearToLineEnd();
+void clearLinesFrom(int row);
+void setForeColor(int color);
+void setBackColor(int color);
+uint8_t textAttribute();
+
+// --- writing (silent: speaking is the speech layer's business) ---
+void write(std::string_view bytes);
+
+// --- keys ---
+bool keyPressed();
+uint8_t readChar();
+void pushKey(uint8_t byte);
+bool flushKeys();
+// The modifiers held with the key now pending, or with the key read last.
+uint8_t keyModifiers();
+bool shiftHeld();
+bool ctrlHeld();
+bool altHeld();
+// See KeyTranslator::setBreakHandling.
+void setBreakHandling(bool on);
+// Standard line input: reads and echoes a line of at most `capacity` − 2 characters;
+// Backspace removes the last one; Enter ends it. The line comes back without its end.
+std::string readLine(int capacity = 256);
+
+// --- braille keyboard ---
+int brailleKeyboardMode();
+// Switches the braille keyboard with its tones: off sounds 100 Hz when it was on; modes 1
+// and 2 sound 800 Hz, then 1600 Hz (mode 1) or 400 Hz (mode 2), 200 ms each.
+void setBrailleKeyboardMode(int mode);
+
+// --- time ---
+// Lets `ms` (0..65535) pass, keeping the window alive.
+void delayMs(int ms);
+// Pumps the backend and the sound once without waiting: for loops that wait on something
+// else (speech, media) and must keep the window responsive.
+void processEvents();
+
+// --- window ---
+void setWindowTitle(std::string_view title);
+std::string windowTitle();
+// Media-control notices (the end of a medium played with "notify") reach the handler from
+// the console's waits.
+using MediaNotifyHook = std::function<void(int flags, int deviceId)>;
+void setMediaNotifyHook(MediaNotifyHook hook);
+void postMediaNotice(int flags, int deviceId);
+
+// Hides the caret, drains the keys, closes the window and ends the program.
+[[noreturn]] void consoleShutdown();
+
+}  // namespace console

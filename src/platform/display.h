@@ -1,0 +1,54 @@
+#pragma once
+
+// A display backend shows the console's cells and delivers its input. One renderer and thin
+// backends: a real SDL window, an ANSI terminal, or memory only (tests).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input_event.h"
+
+namespace platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// What a backend needs to show the console: the cells, the cursor, the colours.
+struct ScreenView {
+    const uint8_t* chars = nullptr;  // kScreenRows × kScreenColumns, code page 1252
+    const uint8_t* attrs = nullptr;  // background in the high nibble, foreground in the low
+    int cursorColumn = 0;            // absolute, 0-based (may be kScreenColumns: past the edge)
+    int cursorRow = 0;
+    bool caretVisible = false;
+    const int* colorMap = nullptr;  // 16 entries: palette entry of each logical colour
+};
+
+// How the console is waiting when it asks for events. The headless backend's key script
+// needs it: a scripted key without a wait becomes pending only when the program blocks
+// for a key with an empty queue.
+struct PollContext {
+    bool blockingForKey = false;
+    bool keyQueueEmpty = true;
+};
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+
+    // Appends the events that are ready, without blocking.
+    virtual void poll(const PollContext& context, std::vector<InputEvent>& out) = 0;
+    // Blocks until an event may be ready or `timeoutMs` has passed on the program's clock.
+    virtual void waitForEvents(const PollContext& context, int timeoutMs) = 0;
+    // The console read one key byte (the headless backend times its scripted waits by it).
+    virtual void keyRead() {}
+
+    // Shows the cells; `dirtyRows` has bit r set for each row that changed.
+    virtual void present(const ScreenView& view, uint32_t dirtyRows) {}
+    virtual void setTitle(std::string_view cp1252Title) {}
+    virtual std::string_view name() const = 0;
+};
+
+}  // namespace platform
