@@ -28,7 +28,7 @@ run: deps all
 fuzz-build: deps
 	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
 		-G Ninja -DLUDOMAR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 
 test: deps configure fuzz-build
 	cmake --build $(BUILD) -j $(JOBS)

@@ -47,6 +47,9 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
         }
         for (auto later : kNotYet)
             if (name == later) return fail("a opção " + name + " ainda não está disponível");
+        if (!oneOf(name, {"--backend", "--speech", "--audio", "--keys", "--transcript", "--screen",
+                          "--config", "--system-config", "--now", "--seed"}))
+            return fail("opção desconhecida: " + arg + " (veja --help)");
         if (!needValue()) return fail("a opção " + name + " precisa de um valor (" + name + "=...)");
 
         if (name == "--backend") {
@@ -81,8 +84,6 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             if (ec != std::errc() || p != value.data() + value.size())
                 return fail("--seed espera um número inteiro, não " + value);
             cl.seed = seed;
-        } else {
-            return fail("opção desconhecida: " + arg + " (veja --help)");
         }
     }
     return cl;

@@ -34,7 +34,7 @@ public:
 private:
     struct Line {
         std::string text;    // code page 1252, without its line end
-        std::string bytes;   // the same line as the file holds it, so untouched lines go back as read
+        std::string bytes;   // as the file holds it, so that untouched lines go back as read
         std::string ending;  // "\r\n", "\n", "\r" or "" on a last line without one
     };
     // Where the first matching section starts and ends (header index, one past its last line).

@@ -33,6 +33,7 @@ std::string plainKeyName(uint8_t b) {
         case 13: return "{Enter}";
         case 27: return "{Esc}";
         case 127: return "{Ctrl+Backspace}";
+        case ' ': return "{Space}";  // a bare blank would vanish at the end of a line
         case '{': return "{{";
         default: break;
     }

@@ -29,8 +29,9 @@ std::vector<uint8_t> buildToneWave(int hz) {
     auto start = [&](int64_t k) { return kHeader + k * kRate / hz; };
     int64_t k = 0;
     for (; start(k) <= kRate - p; ++k) {
-        const int64_t s = start(k);
-        for (int64_t i = 0; i < p; ++i) b[s + i] = i < p / 2 ? 96 : 160;
+        // The period runs up to where the next one starts, so the wave has no gaps.
+        const int64_t s = start(k), next = start(k + 1);
+        for (int64_t i = s; i < next; ++i) b[i] = i - s < p / 2 ? 96 : 160;
     }
     const int64_t end = start(k);
     b[end - 1] = 128;  // the loop joins on the middle level

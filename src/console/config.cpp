@@ -1,0 +1,411 @@
+#include "console/config.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "console/ini_file.h"
+
+namespace fs = std::filesystem;
+
+namespace console {
+
+namespace {
+
+constexpr std::string_view kFileName = "Ouvira.ini";
+// The sizes of the buffers the family's programs have always read into, less the final NUL.
+constexpr size_t kReadLimit = 49999;
+constexpr size_t kDirectReadLimit = 79;
+// A settings file is a few kilobytes; anything this big is not one of ours, and reading it
+// at every key would stall the program.
+constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
+// Each round of the "@" expansion replaces one "@\". Only a folder name that itself holds
+// "@\" could make the rounds go on; past this many the rest of the value stays as it is.
+constexpr int kMaxExpansionRounds = 32;
+
+ConfigLocations& locationsState() {
+    static ConfigLocations locations = defaultConfigLocations();
+    return locations;
+}
+
+bool g_legacyMode = true;
+
+// Owns one file descriptor.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports the close's own error (a delayed write error shows up there).
+    int close() {
+        int result = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+    void reset() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string errorText(int error) { return base::fromUtf8(std::strerror(error)); }
+
+std::string shown(const std::string& systemPath) { return base::fromSystemPath(systemPath); }
+
+// An absolute folder from the environment; relative ones are ignored, as a relative home
+// would scatter settings files over whatever folder the program was started in.
+std::optional<std::string> absoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') return std::nullopt;
+    return std::string(value);
+}
+
+std::string homeFromPasswd() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir || found->pw_dir[0] != '/')
+        return {};
+    return found->pw_dir;
+}
+
+std::string userConfigFolder() {
+    if (auto xdg = absoluteFromEnvironment("XDG_CONFIG_HOME")) return *xdg;
+    if (auto home = absoluteFromEnvironment("HOME")) return base::joinPath(*home, ".config");
+    std::string home = homeFromPasswd();
+    return home.empty() ? std::string() : base::joinPath(home, ".config");
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// ---- reading ----
+
+struct FileContents {
+    enum class Status { Ok, Missing, Unreadable, Binary, TooLarge };
+    Status status = Status::Missing;
+    std::string bytes;
+    std::string problem;  // why it could not be used, code page 1252
+};
+
+FileContents readSettingsFile(const std::string& path) {
+    using Status = FileContents::Status;
+    FileContents result;
+    auto problem = [&](Status status, std::string why) {
+        result.status = status;
+        result.problem = std::move(why);
+        result.bytes.clear();
+        return result;
+    };
+    // O_NONBLOCK so that a FIFO put where the file should be cannot hang the program.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return result;
+        return problem(Status::Unreadable, errorText(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return problem(Status::Unreadable, errorText(errno));
+    if (!S_ISREG(info.st_mode))
+        return problem(Status::Unreadable, base::cp1252("não é um arquivo comum"));
+    if (info.st_size > kMaxFileBytes)
+        return problem(Status::TooLarge, base::cp1252("o arquivo passa de 4 MiB"));
+
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return problem(Status::Unreadable, errorText(errno));
+        if (got == 0) break;
+        result.bytes.append(chunk, static_cast<size_t>(got));
+        // It may be growing while we read.
+        if (result.bytes.size() > static_cast<size_t>(kMaxFileBytes))
+            return problem(Status::TooLarge, base::cp1252("o arquivo passa de 4 MiB"));
+    }
+    if (result.bytes.find('\0') != std::string::npos)
+        return problem(Status::Binary,
+                       base::cp1252("o arquivo contém bytes nulos, não é texto"));
+    result.status = Status::Ok;
+    return result;
+}
+
+// The raw value of a key in one file; a file we cannot use reads as empty, so the defaults
+// apply, and that is said once for that file.
+std::string readKey(const std::string& path, std::string_view section, std::string_view key) {
+    if (path.empty()) return {};
+    FileContents contents = readSettingsFile(path);
+    if (contents.status == FileContents::Status::Missing) return {};
+    if (contents.status != FileContents::Status::Ok) {
+        base::warnOnce("config-read:" + path + ":" + contents.problem,
+                       base::cp1252("Não foi possível ler a configuração em ") + shown(path) +
+                           ": " + contents.problem + base::cp1252("; valem os valores padrão."));
+        return {};
+    }
+    return IniDocument::parse(contents.bytes).get(section, key).value_or(std::string());
+}
+
+// The value from the file in use, and in legacy mode from the machine-wide file when the
+// first has none.
+std::string readWithFallback(std::string_view section, std::string_view key) {
+    const std::string path = configFilePath();
+    std::string value = readKey(path, section, key);
+    const std::string& systemFile = locationsState().systemFile;
+    if (value.empty() && g_legacyMode && !systemFile.empty() && !sameFile(path, systemFile))
+        value = readKey(systemFile, section, key);
+    return value;
+}
+
+bool isProgramFolderKey(std::string_view section, std::string_view key) {
+    return base::equalsIgnoringCase(base::trimBlanks(section), "OUVIRA") &&
+           base::equalsIgnoringCase(base::trimBlanks(key), "PGMOUVIRA");
+}
+
+// The "@" shorthand: "@" alone is the program folder, "@@\" the configuration folder and
+// "@\" the folder PGMOUVIRA names. Any other "@" (in an e-mail address, say) is left alone.
+std::string expandShorthand(std::string value, bool expandingProgramFolder) {
+    std::optional<std::string> programFolder;  // PGMOUVIRA, read at most once per expansion
+    for (int round = 0; round < kMaxExpansionRounds; ++round) {
+        if (value == "@") return programDirectory();
+        if (size_t at = value.find("@@\\"); at != std::string::npos)
+            value.replace(at, 2, configDirectory());
+        size_t at = value.find("@\\");
+        if (at == std::string::npos) return value;
+        if (!programFolder) {
+            // PGMOUVIRA is the only key read during an expansion, so an "@\" met while
+            // expanding PGMOUVIRA itself can only lead back to it and would repeat without
+            // end. There it stands for the program folder, as an empty PGMOUVIRA does: the
+            // value then reads the same whether asked for directly or through "@\".
+            programFolder = expandingProgramFolder ? std::string()
+                                                   : readConfig("OUVIRA", "PGMOUVIRA");
+            if (programFolder->empty() || programFolder->starts_with('@'))
+                programFolder = programDirectory();
+        }
+        value.replace(at, 1, *programFolder);
+    }
+    return value;
+}
+
+// ---- writing ----
+
+// The file a write must replace: a symbolic link is followed so that the link stays and its
+// target gets the new text.
+std::string followLinks(const std::string& path) {
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(current, ec) || ec) break;
+        fs::path target = fs::read_symlink(current, ec);
+        if (ec) break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
+
+bool writeFailed(const std::string& path, const std::string& why) {
+    base::warnOnce("config-write:" + path + ":" + why,
+                   base::cp1252("Não foi possível gravar a configuração em ") + shown(path) +
+                       ": " + why);
+    return false;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
+// Creates a temporary file beside the target, the name unique among the writers that hold
+// the lock (each puts its process id in it); a leftover of a crashed writer is skipped.
+UniqueFd createTemporary(const std::string& folder, const std::string& name, mode_t mode,
+                         std::string& tempPath) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = base::joinPath(folder, "." + name + ".tmp-" + std::to_string(::getpid()) +
+                                              "-" + std::to_string(counter++));
+        UniqueFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd.valid() || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return UniqueFd();
+}
+
+void syncFolder(const std::string& folder) {
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());  // durability only; the rename already happened
+}
+
+// Sets one key in one file: under an exclusive lock the file is read again (so that
+// concurrent writers keep each other's keys), changed, written to a temporary file and
+// renamed over the old one, so a reader sees either the old file or the new, never a part.
+bool writeKeyToFile(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value) {
+    const std::string target = followLinks(path);
+    const std::string name = base::fileName(target);
+    std::string folder = base::parentPath(target);
+    if (folder.empty()) folder = ".";
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return writeFailed(path, errorText(ec.value()));
+
+    // The lock lives in a file of its own: the settings file is replaced at each write, and a
+    // lock on the replaced file would protect nothing.
+    const std::string lockPath = base::joinPath(folder, "." + name + ".lock");
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!lock.valid()) return writeFailed(path, errorText(errno));
+    while (::flock(lock.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return writeFailed(path, errorText(errno));
+
+    FileContents current = readSettingsFile(target);
+    const bool existed = current.status == FileContents::Status::Ok;
+    if (!existed && current.status != FileContents::Status::Missing)
+        // What we could not read we could not keep: never replace it.
+        return writeFailed(path, current.problem + base::cp1252("; o arquivo não foi alterado"));
+
+    IniDocument document = IniDocument::parse(current.bytes);
+    document.set(section, key, value);
+    const std::string bytes = document.serialize();
+    if (existed && bytes == current.bytes) return true;
+
+    struct stat old {};
+    const bool hasOld = existed && ::stat(target.c_str(), &old) == 0;
+    std::string tempPath;
+    UniqueFd temp = createTemporary(folder, name, hasOld ? (old.st_mode & 07777) : 0666, tempPath);
+    if (!temp.valid()) return writeFailed(path, errorText(errno));
+
+    auto abandon = [&](int error) {
+        temp.reset();
+        ::unlink(tempPath.c_str());
+        return writeFailed(path, errorText(error));
+    };
+    if (hasOld) {
+        // The umask narrowed the mode we asked for; the file keeps exactly what it had, and
+        // its owner when we may set it (root editing a user's file).
+        if (::fchmod(temp.get(), old.st_mode & 07777) != 0) return abandon(errno);
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; anyone else's write leaves it theirs.
+        }
+    }
+    if (!writeAll(temp.get(), bytes)) return abandon(errno ? errno : EIO);
+    if (::fsync(temp.get()) != 0) return abandon(errno);
+    if (temp.close() != 0) return abandon(errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) return abandon(errno);
+    syncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+ConfigLocations defaultConfigLocations() {
+    ConfigLocations locations;
+    std::string folder = userConfigFolder();
+    if (!folder.empty())
+        locations.userFile = base::joinPath(base::joinPath(folder, "ouvira"), kFileName);
+    locations.systemFile = base::joinPath("/etc/ouvira", kFileName);
+    locations.programDir = base::executableDirectory();
+    return locations;
+}
+
+void setConfigLocations(ConfigLocations locations) { locationsState() = std::move(locations); }
+
+const ConfigLocations& configLocations() { return locationsState(); }
+
+std::string configFilePath() {
+    const ConfigLocations& locations = locationsState();
+    if (!locations.userFile.empty() && base::fileExists(locations.userFile))
+        return locations.userFile;
+    if (!locations.systemFile.empty() && base::fileExists(locations.systemFile))
+        return locations.systemFile;
+    return locations.userFile;
+}
+
+std::string configDirectory() {
+    std::string path = configFilePath();
+    return path.empty() ? std::string() : base::fromSystemPath(base::parentPath(path));
+}
+
+std::string programDirectory() { return base::fromSystemPath(locationsState().programDir); }
+
+bool legacyMode() { return g_legacyMode; }
+
+void setLegacyMode(bool on) { g_legacyMode = on; }
+
+std::string readConfig(std::string_view section, std::string_view key) {
+    std::string value =
+        expandShorthand(readWithFallback(section, key), isProgramFolderKey(section, key));
+    if (value.size() > kReadLimit) value.resize(kReadLimit);
+    return value;
+}
+
+std::string readConfigOrDefault(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) {
+    std::string value(base::trimBlanks(readConfig(section, key)));
+    if (!value.empty()) return value;
+    writeConfig(section, key, defaultValue);
+    return std::string(defaultValue);
+}
+
+bool writeConfig(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string path = configFilePath();
+    if (path.empty()) {
+        // Without a home folder there is no place of ours to write; a file at the root of the
+        // disk ("/Ouvira.ini") would be no one's.
+        base::warnOnce("config-no-folder",
+                       base::cp1252("Não foi possível gravar a configuração: a pasta do "
+                                    "usuário não foi encontrada (defina HOME ou "
+                                    "XDG_CONFIG_HOME)."));
+        return false;
+    }
+    const bool written = writeKeyToFile(path, section, key, value);
+    // The machine-wide copy is kept in step for older programs of the family. It is often not
+    // ours to write (it sits under /etc): that is said, but the user's setting still counts.
+    const std::string& systemFile = locationsState().systemFile;
+    if (g_legacyMode && !systemFile.empty() && base::fileExists(systemFile) &&
+        !sameFile(path, systemFile))
+        writeKeyToFile(systemFile, section, key, value);
+    return written;
+}
+
+std::string readConfigDirect(std::string_view section, std::string_view key) {
+    std::string value = readKey(configFilePath(), section, key);
+    if (value.size() > kDirectReadLimit) value.resize(kDirectReadLimit);
+    return value;
+}
+
+}  // namespace console

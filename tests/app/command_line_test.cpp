@@ -1,0 +1,38 @@
+#include "app/command_line.h"
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+using app::parseCommandLine;
+
+TEST(CommandLine, ReadsTheHeadlessContract) {
+    auto cl = parseCommandLine({"--backend=headless", "--keys=a.keys", "--transcript=t.txt",
+                                "--screen=s.txt", "--virtual-time", "--now=2024-03-01T10:30:00",
+                                "--seed=7", "--audio=capture:x.wav", "--config=c.ini",
+                                "--system-config=s.ini", "--speech=transcript", "jogo.jog"});
+    ASSERT_TRUE(cl) << cl.error();
+    EXPECT_EQ(cl->backend, "headless");
+    EXPECT_EQ(cl->keysFile, "a.keys");
+    EXPECT_TRUE(cl->virtualTime);
+    EXPECT_EQ(cl->seed, 7u);
+    EXPECT_EQ(cl->audio, "capture:x.wav");
+    EXPECT_EQ(cl->gameFile, "jogo.jog");
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
+    struct { std::vector<std::string> args; const char* message; } cases[] = {
+        {{"--backend=x11"}, "--backend deve ser"},
+        {{"--seed=abc"}, "--seed espera"},
+        {{"--now=ontem"}, "--now espera"},
+        {{"--keys"}, "precisa de um valor"},
+        {{"--audio=capture:"}, "--audio deve ser"},
+        {{"--bogus"}, "desconhecida"},
+        {{"--help=1"}, "não leva valor"},
+        {{"a.jog", "b.jog"}, "só um jogo"},
+    };
+    for (auto& c : cases) {
+        auto cl = parseCommandLine(c.args);
+        ASSERT_FALSE(cl) << c.args[0];
+        EXPECT_NE(cl.error().find(base::fromUtf8(c.message)), std::string::npos) << cl.error();
+    }
+}
