@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -146,6 +148,29 @@ private:
     std::array<int16_t, 2 * kChunkFrames> m_chunk{};
 };
 
+// While it lives, whatever the sound libraries under SDL print on standard error goes
+// nowhere: on a machine without a sound card ALSA writes several lines of its own for every
+// device it tries, into the user's terminal. SDL's own errors come through SDL_GetError.
+class QuietStandardError {
+public:
+    QuietStandardError() : m_saved(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (m_saved < 0) return;
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved;
+};
+
 // A real sound device through SDL; the device's thread pulls from the mixer.
 class SdlOutput final : public AudioOutput {
 public:
@@ -154,11 +179,14 @@ public:
     // Opens the named device, else the default one, else SDL's dummy driver (so that sounds
     // still take their time). False only when even the dummy driver fails.
     bool start(const std::string& deviceName) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            if (!deviceName.empty()) m_device = openDevice(findDevice(deviceName));
-            if (!m_device) m_device = openDevice(nullptr);
-            if (m_device) return true;
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        {
+            QuietStandardError quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+                if (!deviceName.empty()) m_device = openDevice(findDevice(deviceName));
+                if (!m_device) m_device = openDevice(nullptr);
+                if (m_device) return true;
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
         }
         // No sound card is normal on a server or a CI machine: say it once, not on every sound.
         base::warnOnce(
