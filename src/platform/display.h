@@ -24,6 +24,10 @@ struct ScreenView {
     int cursorRow = 0;
     bool caretVisible = false;
     const int* colorMap = nullptr;  // 16 entries: palette entry of each logical colour
+    // The picture overlay, drawn over the cells at its natural size (x, y in pixels).
+    const struct Picture* picture = nullptr;
+    int pictureX = 0;
+    int pictureY = 0;
 };
 
 // How the console is waiting when it asks for events. The headless backend's key script
