@@ -13,6 +13,8 @@
 
 namespace platform {
 
+struct Picture;
+
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
@@ -25,7 +27,7 @@ struct ScreenView {
     bool caretVisible = false;
     const int* colorMap = nullptr;  // 16 entries: palette entry of each logical colour
     // The picture overlay, drawn over the cells at its natural size (x, y in pixels).
-    const struct Picture* picture = nullptr;
+    const Picture* picture = nullptr;
     int pictureX = 0;
     int pictureY = 0;
 };
