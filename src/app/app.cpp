@@ -17,7 +17,11 @@
 #include "console/console.h"
 #include "console/key_names.h"
 #include "platform/audio.h"
+#include "platform/braille_display.h"
 #include "platform/headless_backend.h"
+#include "platform/picture.h"
+#include "platform/renderer.h"
+#include "platform/sdl_backend.h"
 #include "platform/tty_backend.h"
 
 namespace app {
@@ -43,6 +47,14 @@ void finish() {
     if (done || !g_session) return;
     done = true;
     const CommandLine& o = g_session->options;
+    if (!o.screenshotFile.empty() && console::consoleCreated()) {
+        platform::Renderer* renderer = console::displayBackend().renderer();
+        if (!renderer) {
+            base::warn(base::cp1252("--screenshot: este modo de tela não tem imagem"));
+        } else if (auto written = platform::writePng(renderer->snapshot(), o.screenshotFile); !written) {
+            base::warn(written.error());
+        }
+    }
     if (!o.screenFile.empty() && console::consoleCreated()) {
         std::ofstream out(o.screenFile, std::ios::binary | std::ios::trunc);
         std::string text = console::screenText();
@@ -58,6 +70,38 @@ bool displayReachable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
+}
+
+// The display backend the command line asked for. A window that cannot open falls back to
+// the terminal, said once; the terminal needs a terminal.
+std::unique_ptr<platform::DisplayBackend> makeBackend(const std::string& name,
+                                                      const console::VideoSettings& settings,
+                                                      std::vector<platform::ScriptedKey> script) {
+    if (name == "headless") {
+        auto headless = std::make_unique<platform::HeadlessBackend>(std::move(script));
+        platform::CellMetrics cell = platform::cellSizeFor(
+            settings.charWidth, settings.charHeight, platform::kHeadlessWorkAreaWidth,
+            platform::kHeadlessWorkAreaHeight);
+        auto renderer = platform::Renderer::create({settings.font, cell.width, cell.height, settings.weight});
+        if (renderer) headless->setRenderer(std::move(*renderer));
+        else base::warn(renderer.error());
+        return headless;
+    }
+    if (name == "sdl") {
+        platform::WindowRequest request;
+        request.title = base::fromSystemPath(base::executablePath());
+        request.face = settings.font;
+        request.cellWidth = settings.charWidth;
+        request.cellHeight = settings.charHeight;
+        request.weight = settings.weight;
+        request.maximized = !settings.normalWindow;
+        auto window = platform::SdlBackend::open(request);
+        if (window) return std::move(*window);
+        base::warn(window.error());
+    }
+    auto tty = platform::TtyBackend::open();
+    if (!tty) base::warn(base::cp1252("a entrada ou a saída não é um terminal; use --backend=headless"));
+    return tty;
 }
 
 // Until the main menu exists the program shows its version and echoes the keys it reads,
@@ -108,10 +152,6 @@ int run(int argc, char** argv) {
 
     std::string backend = o.backend;
     if (backend.empty()) backend = displayReachable() ? "sdl" : "tty";
-    if (backend == "sdl") {
-        // The window backend comes with the renderer; until then the terminal serves.
-        backend = "tty";
-    }
 
     std::vector<platform::ScriptedKey> script;
     if (!o.keysFile.empty()) {
@@ -159,12 +199,9 @@ int run(int argc, char** argv) {
         finish();
         std::exit(0);
     };
-    setup.makeBackend = [backend, &script](const console::VideoSettings&)
-        -> std::unique_ptr<platform::DisplayBackend> {
-        if (backend == "headless") return std::make_unique<platform::HeadlessBackend>(std::move(script));
-        auto tty = platform::TtyBackend::open();
-        if (!tty) base::warn(base::cp1252("a entrada ou a saída não é um terminal; use --backend=headless"));
-        return tty;
+    setup.openBraille = [] { return platform::BrailleDisplay::open(); };
+    setup.makeBackend = [backend, &script](const console::VideoSettings& settings) {
+        return makeBackend(backend, settings, std::move(script));
     };
     console::configureConsole(std::move(setup));
 

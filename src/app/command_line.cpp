@@ -18,8 +18,7 @@ bool oneOf(std::string_view v, std::initializer_list<std::string_view> allowed) 
 
 // Options that later parts of the program will answer; until then they are refused plainly
 // rather than ignored.
-constexpr std::string_view kNotYet[] = {"--script", "--label", "--check", "--playtest",
-                                        "--screenshot"};
+constexpr std::string_view kNotYet[] = {"--script", "--label", "--check", "--playtest"};
 
 }  // namespace
 
@@ -48,7 +47,7 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
         for (auto later : kNotYet)
             if (name == later) return fail("a opção " + name + " ainda não está disponível");
         if (!oneOf(name, {"--backend", "--speech", "--audio", "--keys", "--transcript", "--screen",
-                          "--config", "--system-config", "--now", "--seed"}))
+                          "--screenshot", "--config", "--system-config", "--now", "--seed"}))
             return fail("opção desconhecida: " + arg + " (veja --help)");
         if (!needValue()) return fail("a opção " + name + " precisa de um valor (" + name + "=...)");
 
@@ -70,6 +69,8 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             cl.transcriptFile = value;
         } else if (name == "--screen") {
             cl.screenFile = value;
+        } else if (name == "--screenshot") {
+            cl.screenshotFile = value;
         } else if (name == "--config") {
             cl.configFile = value;
         } else if (name == "--system-config") {
@@ -104,6 +105,7 @@ std::string usageText() {
         "  --keys=ARQUIVO               roteiro de teclas (com --backend=headless)\n"
         "  --transcript=ARQUIVO         registra o que é falado, tocado e lido\n"
         "  --screen=ARQUIVO             grava as 25 linhas da tela ao terminar\n"
+        "  --screenshot=ARQUIVO.png     grava a imagem da janela ao terminar\n"
         "  --config=ARQUIVO             usa este Ouvira.ini no lugar do do usuário\n"
         "  --system-config=ARQUIVO      o Ouvira.ini geral da máquina\n"
         "  --virtual-time               o relógio avança sem esperar (testes)\n"

@@ -19,6 +19,7 @@ struct CommandLine {
     std::string keysFile;
     std::string transcriptFile;
     std::string screenFile;
+    std::string screenshotFile;
     std::string configFile;
     std::string systemConfigFile;
     bool virtualTime = false;

@@ -12,7 +12,9 @@
 #include "console/key_names.h"
 #include "console/key_translation.h"
 #include "console/tone.h"
+#include "base/log.h"
 #include "platform/headless_backend.h"
+#include "platform/renderer.h"
 
 namespace console {
 
@@ -41,6 +43,11 @@ struct ConsoleState {
     bool caretShown = false;
     MediaNotifyHook mediaHook;
     std::deque<MediaNotice> mediaNotices;
+    std::unique_ptr<platform::Picture> picture;
+    int pictureX = 0, pictureY = 0;
+    std::unique_ptr<platform::BrailleDisplay> braille;
+    int brailleRow = -1, brailleColumn = -1;  // what the braille display shows now
+    std::vector<uint8_t> brailleKeys;
 
     explicit ConsoleState(const VideoSettings& s) : settings(s), screen(s.startAttribute()) {}
 };
@@ -50,6 +57,7 @@ std::unique_ptr<ConsoleState> g_console;
 
 void beep();
 void present();
+void showCursorRowInBraille(uint32_t dirtyRows);
 
 ConsoleState& state() {
     if (!g_console) {
@@ -59,6 +67,7 @@ ConsoleState& state() {
         if (!created->backend) created->backend = std::make_unique<platform::HeadlessBackend>();
         created->title = base::fromSystemPath(base::executablePath());
         created->screen.setBell(beep);
+        if (g_setup.openBraille) created->braille = g_setup.openBraille();
         g_console = std::move(created);
         g_console->backend->setTitle(g_console->title);
         present();
@@ -71,7 +80,9 @@ void present() {
     ConsoleState& c = *g_console;
     bool caret = c.waitingForKey && c.focused;
     uint32_t dirty = c.screen.takeDirtyRows();
-    if (dirty == 0 && caret == c.caretShown && !caret) return;
+    const bool cursorMoved = c.screen.absoluteRow() != c.brailleRow ||
+                             c.screen.absoluteColumn() != c.brailleColumn;
+    if (dirty == 0 && caret == c.caretShown && !caret && !(cursorMoved && c.braille)) return;
     c.caretShown = caret;
     platform::ScreenView view;
     view.chars = c.screen.chars();
@@ -80,7 +91,23 @@ void present() {
     view.cursorRow = c.screen.absoluteRow();
     view.caretVisible = caret;
     view.colorMap = c.settings.colorMap.data();
+    view.picture = c.picture.get();
+    view.pictureX = c.pictureX;
+    view.pictureY = c.pictureY;
     c.backend->present(view, dirty);
+    showCursorRowInBraille(dirty);
+}
+
+// The braille display follows the cursor: its row is shown again when the cursor moves or
+// the row changes.
+void showCursorRowInBraille(uint32_t dirtyRows) {
+    ConsoleState& c = *g_console;
+    if (!c.braille) return;
+    const int row = c.screen.absoluteRow(), column = c.screen.absoluteColumn();
+    if (row == c.brailleRow && column == c.brailleColumn && !(dirtyRows & (1u << row))) return;
+    c.brailleRow = row;
+    c.brailleColumn = column;
+    c.braille->showRow(c.screen.rowText(row), column);
 }
 
 // Plays a tone for a while without reading input: the braille keyboard's switching tones come
@@ -124,6 +151,17 @@ void pump(bool blockingForKey) {
     // Handling an event may wait (braille tones), and a wait pumps again: work on a copy.
     std::vector<platform::InputEvent> events;
     events.swap(c.events);
+    if (c.braille) {
+        // The display's keys come as the bytes they stand for: one, or 0 and a code.
+        c.brailleKeys.clear();
+        c.braille->readKeys(c.brailleKeys);
+        for (size_t i = 0; i < c.brailleKeys.size(); ++i) {
+            if (c.brailleKeys[i] == 0 && i + 1 < c.brailleKeys.size())
+                c.queue.pushExtended(c.brailleKeys[++i]);
+            else
+                c.queue.push(c.brailleKeys[i]);
+        }
+    }
     for (const auto& e : events) {
         if (e.type == platform::InputEvent::Type::FocusGained) c.focused = true;
         if (e.type == platform::InputEvent::Type::FocusLost) c.focused = false;
@@ -285,6 +323,53 @@ void delayMs(int ms) {
 }
 
 void processEvents() { pump(false); }
+
+bool copyToClipboard(std::string_view text) {
+    // The text ends at its first NUL, as a C string would.
+    return state().backend->setClipboardText(text.substr(0, text.find('\0')));
+}
+
+std::optional<std::string> pasteFromClipboard(size_t capacity) {
+    if (capacity == 0) return std::nullopt;
+    std::optional<std::string> text = state().backend->clipboardText();
+    if (!text) return std::nullopt;
+    if (text->size() > capacity - 1) text->resize(capacity - 1);
+    return text;
+}
+
+bool loadPicture(std::string_view name) {
+    ConsoleState& c = state();
+    auto picture = platform::readBmpFile(base::resolveExisting(name));
+    if (!picture) return false;
+    c.picture = std::make_unique<platform::Picture>(std::move(*picture));
+    c.pictureX = c.pictureY = 0;
+    return true;
+}
+
+void showPicture(int x, int y) {
+    ConsoleState& c = state();
+    if (!c.picture) return;
+    c.pictureX = x;
+    c.pictureY = y;
+    c.screen.markAllDirty();
+    present();
+}
+
+void removePicture() {
+    ConsoleState& c = state();
+    c.picture.reset();
+    c.screen.markAllDirty();
+    pump(false);
+}
+
+const platform::Picture* picture() { return state().picture.get(); }
+
+void suspendTextPainting(bool suspended) {
+    ConsoleState& c = state();
+    if (platform::Renderer* r = c.backend->renderer()) r->setTextSuspended(suspended);
+    c.screen.markAllDirty();
+    present();
+}
 
 void setWindowTitle(std::string_view title) {
     ConsoleState& c = state();

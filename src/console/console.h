@@ -11,13 +11,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/screen.h"
 #include "console/video_settings.h"
 #include "platform/audio.h"
+#include "platform/braille_display.h"
 #include "platform/display.h"
+#include "platform/picture.h"
 
 namespace console {
 
@@ -25,6 +28,8 @@ struct ConsoleSetup {
     // Makes the display backend when the window is created (headless when not set).
     std::function<std::unique_ptr<platform::DisplayBackend>(const VideoSettings&)> makeBackend;
     platform::AudioOutput* audio = nullptr;  // not owned; no sound when null
+    // Opens the braille display when the window is created (none when not set or null).
+    std::function<std::unique_ptr<platform::BrailleDisplay>()> openBraille;
     // Ends the program after the console has shut down (the default exits with status 0).
     std::function<void()> onShutdown;
 };
@@ -84,6 +89,24 @@ void delayMs(int ms);
 // Pumps the backend and the sound once without waiting: for loops that wait on something
 // else (speech, media) and must keep the window responsive.
 void processEvents();
+
+// --- clipboard (plain text) ---
+// Puts the text on the clipboard; false when the clipboard cannot be opened.
+bool copyToClipboard(std::string_view text);
+// The clipboard's text, at most `capacity` − 1 bytes; empty when it holds no text, nothing
+// when `capacity` is 0 or the clipboard cannot be opened.
+std::optional<std::string> pasteFromClipboard(size_t capacity);
+
+// --- picture overlay ---
+// Reads a BMP file (a name as games write it) as the picture over the text, at 0,0; on any
+// failure the previous picture stays and the answer is false.
+bool loadPicture(std::string_view name);
+// Draws the picture at x, y (pixels); nothing without a picture.
+void showPicture(int x, int y);
+void removePicture();
+const platform::Picture* picture();
+// While a video plays over the window the text is not painted.
+void suspendTextPainting(bool suspended);
 
 // --- window ---
 void setWindowTitle(std::string_view title);

@@ -61,6 +61,8 @@ public:
 
     // Rows changed since the last call (bit r for row r).
     uint32_t takeDirtyRows() { return std::exchange(m_dirtyRows, 0); }
+    // Everything must be painted again (a picture came or went).
+    void markAllDirty() { m_dirtyRows = (1u << kRows) - 1; }
     // Called for byte 7.
     void setBell(std::function<void()> bell) { m_bell = std::move(bell); }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace platform {
 
 struct Picture;
+class Renderer;
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
@@ -55,6 +57,19 @@ public:
     virtual void present(const ScreenView& view, uint32_t dirtyRows) {}
     virtual void setTitle(std::string_view cp1252Title) {}
     virtual std::string_view name() const = 0;
+
+    // The clipboard's plain text. Backends without a desktop keep one inside the program.
+    virtual bool setClipboardText(std::string_view cp1252) {
+        m_clipboard = std::string(cp1252);
+        return true;
+    }
+    virtual std::optional<std::string> clipboardText() { return m_clipboard; }
+
+    // The renderer whose framebuffer this backend shows (none for the terminal).
+    virtual Renderer* renderer() { return nullptr; }
+
+private:
+    std::string m_clipboard;
 };
 
 }  // namespace platform

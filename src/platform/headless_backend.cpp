@@ -1,5 +1,7 @@
 #include "platform/headless_backend.h"
 
+#include <utility>
+
 #include "base/clock.h"
 
 namespace platform {
@@ -35,5 +37,14 @@ void HeadlessBackend::waitForEvents(const PollContext& context, int timeoutMs) {
 }
 
 void HeadlessBackend::keyRead() { m_lastReadMs = base::clock().nowMs(); }
+
+}  // namespace platform
+
+namespace platform {
+
+void HeadlessBackend::present(const ScreenView& view, uint32_t dirtyRows) {
+    if (!m_renderer) return;
+    m_renderer->render(view, dirtyRows, std::exchange(m_firstPaint, false));
+}
 
 }  // namespace platform

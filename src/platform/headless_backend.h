@@ -14,6 +14,7 @@
 
 #include "platform/display.h"
 #include "platform/key_script.h"
+#include "platform/renderer.h"
 
 namespace platform {
 
@@ -26,6 +27,10 @@ public:
     void keyRead() override;
     void setTitle(std::string_view cp1252Title) override { m_title = cp1252Title; }
     std::string_view name() const override { return "headless"; }
+    // With a renderer the framebuffer is kept, for screenshots; without one, cells only.
+    void setRenderer(std::unique_ptr<Renderer> renderer) { m_renderer = std::move(renderer); }
+    Renderer* renderer() override { return m_renderer.get(); }
+    void present(const ScreenView& view, uint32_t dirtyRows) override;
 
     const std::string& title() const { return m_title; }
     bool scriptFinished() const { return m_script.empty(); }
@@ -38,6 +43,13 @@ private:
     std::deque<ScriptedKey> m_script;
     int64_t m_lastReadMs = 0;
     std::string m_title;
+    std::unique_ptr<Renderer> m_renderer;
+    bool m_firstPaint = true;
 };
+
+// The work area the headless backend pretends to have, so that its cells are those of a
+// common laptop screen (13 × 28 pixels).
+inline constexpr int kHeadlessWorkAreaWidth = 1024;
+inline constexpr int kHeadlessWorkAreaHeight = 734;
 
 }  // namespace platform

@@ -45,6 +45,8 @@ public:
     virtual CellMetrics metrics() const = 0;
     // The face fontconfig chose (its family name), for messages and tests.
     virtual std::string faceName() const = 0;
+    // False only when the machine has no monospace face and a proportional one stands in.
+    virtual bool monospace() const = 0;
 
     // 80 × cell width by 25 × cell height pixels, 0x00RRGGBB.
     int width() const { return m_width; }

@@ -10,6 +10,7 @@
 #include "console/config.h"
 #include "console/video_settings.h"
 #include "platform/headless_backend.h"
+#include "platform/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,8 @@ protected:
     }
     void writeConfig(const std::string& text) { std::ofstream(m_dir + "/Ouvira.ini") << text; }
     // Starts the console with these keys.
-    platform::HeadlessBackend& start(std::string_view keys = {}) {
+    platform::HeadlessBackend& start(std::string_view keys = {},
+                                     std::unique_ptr<platform::BrailleDisplay> braille = nullptr) {
         auto script = platform::parseKeyScript(keys);
         EXPECT_TRUE(script.has_value());
         console::ConsoleSetup setup;
@@ -48,6 +50,8 @@ protected:
             return std::move(*holder);
         };
         setup.onShutdown = [] { throw ConsoleClosed{}; };
+        auto brailleHolder = std::make_shared<std::unique_ptr<platform::BrailleDisplay>>(std::move(braille));
+        setup.openBraille = [brailleHolder] { return std::move(*brailleHolder); };
         console::configureConsole(std::move(setup));
         console::moveCursor(1, 1);  // creates the window
         return *m_backend;
@@ -177,4 +181,63 @@ TEST_F(ConsoleTest, BrailleModeSwitchPlaysItsTones) {
     EXPECT_EQ(base::clock().nowMs() - before, 600);
     console::setBrailleKeyboardMode(0);  // already off: silent
     EXPECT_EQ(base::clock().nowMs() - before, 600);
+}
+
+namespace {
+// A braille display that remembers what it was shown and has keys to give.
+struct FakeBraille : platform::BrailleDisplay {
+    std::vector<std::pair<std::string, int>>* shown;
+    std::vector<uint8_t> keys;
+    void showRow(std::string_view row, int cursor) override { shown->emplace_back(row, cursor); }
+    void readKeys(std::vector<uint8_t>& out) override {
+        out.insert(out.end(), keys.begin(), keys.end());
+        keys.clear();
+    }
+};
+}  // namespace
+
+TEST_F(ConsoleTest, TheBrailleDisplayFollowsTheCursorRowAndGivesKeys) {
+    std::vector<std::pair<std::string, int>> shown;
+    auto braille = std::make_unique<FakeBraille>();
+    braille->shown = &shown;
+    braille->keys = {'x', 0, 72};
+    start("", std::move(braille));
+    console::write("Linha um\r\nLinha dois");
+    console::moveCursor(3, 1);
+    EXPECT_TRUE(console::keyPressed());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().first, "Linha um" + std::string(72, ' '));
+    EXPECT_EQ(shown.back().second, 2);
+    size_t before = shown.size();
+    EXPECT_TRUE(console::keyPressed());  // nothing moved: nothing sent again
+    EXPECT_EQ(shown.size(), before);
+    EXPECT_EQ(console::readChar(), 'x');
+    EXPECT_EQ(console::readChar(), 0);
+    EXPECT_EQ(console::readChar(), 72);
+}
+
+TEST_F(ConsoleTest, ClipboardKeepsTextAndPasteRespectsTheCapacity) {
+    start();
+    EXPECT_EQ(console::pasteFromClipboard(10), std::string());
+    EXPECT_TRUE(console::copyToClipboard("a\xE7\xE3o feita"));
+    EXPECT_EQ(console::pasteFromClipboard(100), "a\xE7\xE3o feita");
+    EXPECT_EQ(console::pasteFromClipboard(4), "a\xE7\xE3");
+    EXPECT_EQ(console::pasteFromClipboard(0), std::nullopt);
+}
+
+TEST_F(ConsoleTest, ABadPictureKeepsThePreviousOne) {
+    start();
+    platform::Picture red{2, 1, {0xFFFF0000, 0xFFFF0000}};
+    auto bmp = platform::writeBmp(red);
+    std::ofstream(m_dir + "/Figura.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
+    std::ofstream(m_dir + "/ruim.bmp") << "BM not a picture";
+    EXPECT_TRUE(console::loadPicture(m_dir + "\\figura.BMP"));  // a game's spelling of the name
+    console::showPicture(10, 20);
+    ASSERT_NE(console::picture(), nullptr);
+    EXPECT_FALSE(console::loadPicture(m_dir + "/ruim.bmp"));
+    EXPECT_FALSE(console::loadPicture(m_dir + "/falta.bmp"));
+    ASSERT_NE(console::picture(), nullptr);
+    EXPECT_EQ(console::picture()->at(1, 0), 0xFFFF0000u);
+    console::removePicture();
+    EXPECT_EQ(console::picture(), nullptr);
 }

@@ -1,0 +1,149 @@
+// The window backend driven for real: the program opens its SDL window on an Xvfb display,
+// xdotool sends real X key and mouse events, and xwd takes a picture of the window.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "process.h"
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An X server of the test's own, on a display number nobody uses.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int n = 100 + getpid() % 300; n < 1000; ++n) {
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            m_number = n;
+            break;
+        }
+        m_server = std::make_unique<Process>(std::vector<std::string>{
+            "Xvfb", display(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        m_ready = waitFor([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(m_number)); }, 20s);
+    }
+    bool ready() const { return m_ready; }
+    std::string display() const { return ":" + std::to_string(m_number); }
+    std::string env() const { return "DISPLAY=" + display(); }
+
+private:
+    int m_number = 99;
+    std::unique_ptr<Process> m_server;
+    bool m_ready = false;
+};
+
+struct XwdImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+};
+
+uint32_t be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
+}
+
+// Reads the ZPixmap, 32 bits a pixel, that xwd writes of a 24-bit TrueColor window.
+std::optional<XwdImage> readXwd(const std::string& bytes) {
+    if (bytes.size() < 100) return std::nullopt;
+    uint32_t headerSize = be32(bytes, 0), format = be32(bytes, 8), width = be32(bytes, 16),
+             height = be32(bytes, 20), byteOrder = be32(bytes, 28), bitsPerPixel = be32(bytes, 44),
+             bytesPerLine = be32(bytes, 48), colors = be32(bytes, 76);
+    if (format != 2 || bitsPerPixel != 32) return std::nullopt;
+    size_t at = headerSize + size_t(colors) * 12;
+    if (bytes.size() < at + size_t(bytesPerLine) * height) return std::nullopt;
+    XwdImage img{int(width), int(height), {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            size_t p = at + size_t(y) * bytesPerLine + x * 4;
+            uint32_t v = byteOrder == 0 ? (uint8_t(bytes[p]) | uint8_t(bytes[p + 1]) << 8 | uint8_t(bytes[p + 2]) << 16)
+                                        : (uint8_t(bytes[p + 3]) | uint8_t(bytes[p + 2]) << 8 | uint8_t(bytes[p + 1]) << 16);
+            img.pixels.push_back(v & 0xFFFFFF);
+        }
+    return img;
+}
+
+}  // namespace
+
+TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) {
+    TempDir dir;
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    const std::string transcript = dir.path + "/transcript";
+    std::ofstream(dir.path + "/Ouvira.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
+    Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--transcript=" + transcript,
+                     "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
+                    {x.env()}, dir.path + "/output");
+
+    std::string window;
+    ASSERT_TRUE(waitFor([&] {
+        auto found = runCommand({"xdotool", "search", "--name", "ludomar"}, {x.env()});
+        if (found && !found->empty()) window = found->substr(0, found->find('\n'));
+        return !window.empty();
+    }, 30s)) << readFile(dir.path + "/output");
+    auto xdo = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return runCommand(args, {x.env()}).has_value();
+    };
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdo({"mousemove", "--window", window, "200", "200"}));
+    // Each burst waits until the program has read it: the window must keep up on its own.
+    ASSERT_TRUE(xdo({"type", "--delay", "60", "aç"}));
+    ASSERT_TRUE(xdo({"key", "--delay", "20", "ctrl+Left", "shift+Insert", "ctrl+Return", "F1", "F12",
+                     "ctrl+b", "BackSpace"}));
+    ASSERT_TRUE(xdo({"click", "1"}));
+    ASSERT_TRUE(xdo({"click", "3"}));
+    ASSERT_TRUE(xdo({"click", "2"}));
+    ASSERT_TRUE(xdo({"click", "4"}));
+    ASSERT_TRUE(xdo({"click", "5"}));
+    const std::string expected =
+        "KEY a\nKEY \xC3\xA7\nKEY {Ctrl+Left}\nKEY {Shift+Insert}\nKEY {Ctrl+Enter}\nKEY {F1}\n"
+        "KEY {F12}\nKEY {Ctrl+B}\nKEY {Backspace}\nKEY {Enter}\nKEY {Esc}\n";
+    // The right button is Esc, which ends the program: that is the last key.
+    ASSERT_TRUE(waitFor([&] { return readFile(transcript).starts_with(expected); }, 20s))
+        << readFile(transcript);
+    EXPECT_EQ(program.wait(20s), 0);
+    EXPECT_EQ(readFile(transcript), expected + "TITLE Programa terminado\n");
+}
+
+TEST(WindowBackend, AScreenshotOfTheWindowShowsTextInTheConfiguredColours) {
+    TempDir dir;
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    std::ofstream(dir.path + "/Ouvira.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
+    Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null",
+                     "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
+                    {x.env()}, dir.path + "/output");
+    std::string window;
+    ASSERT_TRUE(waitFor([&] {
+        auto found = runCommand({"xdotool", "search", "--name", "ludomar"}, {x.env()});
+        if (found && !found->empty()) window = found->substr(0, found->find('\n'));
+        return !window.empty();
+    }, 30s)) << readFile(dir.path + "/output");
+
+    // The first line holds the version in yellow (14) on blue (1).
+    const std::string shot = dir.path + "/window.xwd";
+    std::optional<XwdImage> image;
+    ASSERT_TRUE(waitFor([&] {
+        if (!runCommand({"xwd", "-silent", "-id", window, "-out", shot}, {x.env()})) return false;
+        image = readXwd(readFile(shot));
+        if (!image) return false;
+        int blue = 0, yellow = 0;
+        for (int y = 0; y < image->height / 25; ++y)
+            for (int xx = 0; xx < image->width / 4; ++xx) {
+                uint32_t p = image->pixels[size_t(y) * image->width + xx];
+                blue += p == 0x0000FF;
+                yellow += p == 0xFFFF00;
+            }
+        return blue > 100 && yellow > 20;
+    }, 20s)) << "no yellow text on blue in the window's first row";
+    program.kill();
+}
