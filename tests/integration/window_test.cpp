@@ -93,6 +93,9 @@ TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) 
         args.insert(args.begin(), "xdotool");
         return runCommand(args, {x.env()}).has_value();
     };
+    // A Brazilian keyboard has ç on a key of its own. Without it xdotool would lend a spare
+    // key the letter for a moment, and a busy program may read the key after it is taken back.
+    ASSERT_TRUE(runCommand({"setxkbmap", "-display", x.display(), "br"}).has_value());
     ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
     ASSERT_TRUE(xdo({"mousemove", "--window", window, "200", "200"}));
     // Each burst waits until the program has read it: the window must keep up on its own.
