@@ -16,6 +16,7 @@
 #include "console/config.h"
 #include "console/console.h"
 #include "console/key_names.h"
+#include "console/speech.h"
 #include "platform/audio.h"
 #include "platform/braille_display.h"
 #include "platform/headless_backend.h"
@@ -66,6 +67,16 @@ void finish() {
     base::transcript::close();
 }
 
+// The program's own recordings: <data>/som/ludomar ($XDG_DATA_HOME/ludomar).
+std::string programSoundFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string root = data && *data == '/' ? std::string(data)
+                       : home && *home == '/' ? base::joinPath(home, ".local/share")
+                                              : std::string();
+    return root.empty() ? std::string() : base::joinPath(root, "ludomar/som/ludomar");
+}
+
 bool displayReachable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -107,21 +118,21 @@ std::unique_ptr<platform::DisplayBackend> makeBackend(const std::string& name,
 // Until the main menu exists the program shows its version and echoes the keys it reads,
 // until Esc: enough to see the console, the keys and the headless contract at work.
 void echoKeysUntilEsc() {
-    console::write("Ludomar " + std::string(base::kVersion) + "\r\n");
-    console::write(base::cp1252("Aperte teclas; Esc termina.\r\n"));
+    console::speakLine("Ludomar " + std::string(base::kVersion));
+    console::speakLine(base::cp1252("Aperte teclas; Esc termina."));
     for (;;) {
-        uint8_t key = console::readChar();
+        // readKey writes and speaks printable keys itself.
+        console::KeyRead read = console::readKey();
+        uint8_t key = read.character;
         if (key == 27) return;
         if (key == 0) {
-            console::write(console::extendedKeyName(console::readChar()));
+            console::write(console::extendedKeyName(read.extended));
         } else if (key == 13) {
             console::write("\r\n");
         } else if (key == 8) {
             console::write("\b");
-        } else if (key < 32 || key == 127) {
+        } else if (key < 32) {
             console::write(console::plainKeyName(key));
-        } else {
-            console::write(std::string(1, static_cast<char>(key)));
         }
     }
 }
@@ -205,8 +216,26 @@ int run(int argc, char** argv) {
     };
     console::configureConsole(std::move(setup));
 
+    // Headless runs speak into the transcript unless a real synthesizer is asked for.
+    std::string speechName = o.speech.empty() ? (backend == "headless" ? "transcript" : "espeak") : o.speech;
+    console::SpeechSetup speech;
+    if (speechName == "transcript" || speechName == "none") {
+        speech.makeNative = [] { return platform::makeSilentEngine(); };
+        speech.external = console::SpeechSetup::External::Never;
+    } else {
+        speech.makeNative = [] { return platform::makeEspeakEngine(); };
+        speech.makeExternal = [] { return platform::makeSpeechDispatcherEngine(); };
+        speech.external = speechName == "speechd" ? console::SpeechSetup::External::Always
+                          : o.speech.empty()      ? console::SpeechSetup::External::FromSettings
+                                                  : console::SpeechSetup::External::Never;
+    }
+    console::configureSpeech(std::move(speech));
+    console::speechStartup();
+    console::speechInit(0, programSoundFolder());
+
     echoKeysUntilEsc();
 
+    console::speechShutdown();
     console::setWindowTitle("Programa terminado");
     finish();
     g_session = nullptr;

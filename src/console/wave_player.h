@@ -57,6 +57,12 @@ std::vector<uint8_t> speechCutting(std::span<const uint8_t> slice, int sampleRat
 // first 64 samples are random, made once.
 const std::vector<uint8_t>& clickSound();
 const std::vector<uint8_t>& beepSound();
+// Play the click (with speech cutting off) or the beep (after dropping the pending keys) and
+// wait for its end. Each is recorded in the transcript ("CLICK", "BEEP").
+void playClick();
+void playBeep();
+// Lets `ms` pass in steps of 50 ms, skipping the steps that find a key pending.
+void pauseMs(int ms);
 
 // Forgets the player's state (tests).
 void resetWavePlayer();

@@ -123,9 +123,27 @@ base::Expected<std::unique_ptr<SdlBackend>, std::string> SdlBackend::open(const 
                                 std::string(what) + " (" + base::fromUtf8(SDL_GetError()) + ")");
     };
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Left to choose, SDL now and then misses a reachable X display and settles for a driver
+    // that shows nothing; name the desktop's own (SDL_VIDEODRIVER still wins).
+    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        if (x11 && *x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    }
     // Ctrl+C and the window's close button are the console's business, not a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("sem tela");
+    // When the desktop cannot be reached SDL settles for a driver that shows nothing; a window
+    // nobody can see is worse than no window, so that counts as failing (unless asked for).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(wanted && std::strcmp(wanted, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("a tela %s não respondeu", SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "");
+        return fail("sem tela");
+    }
     std::unique_ptr<SdlBackend> backend(new SdlBackend());
 
     SDL_Rect work{0, 0, 1024, 734};
@@ -214,8 +232,11 @@ void SdlBackend::poll(const PollContext&, std::vector<InputEvent>& out) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         out.push_back(InputEvent::of(InputEvent::Type::FocusLost));
                         break;
+                    case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
                         // The framebuffer still holds the screen: show it again.
                         redisplay();
                         break;

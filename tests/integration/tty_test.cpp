@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "process.h"
 
@@ -11,6 +12,15 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The keys and the title of a transcript; what was spoken around them is another test's.
+std::string keysRead(const std::string& transcript) {
+    std::string out, line;
+    std::istringstream in(readFile(transcript));
+    while (std::getline(in, line))
+        if (line.starts_with("KEY ") || line.starts_with("TITLE ")) out += line + "\n";
+    return out;
+}
 
 class TmuxSession {
 public:
@@ -47,7 +57,7 @@ TEST(TerminalBackend, ShowsWhatIsWrittenAndReadsArrowsAndFunctionKeys) {
     TmuxSession tmux(dir);
     const std::string transcript = dir.path + "/transcript";
     const std::string done = dir.path + "/done";
-    ASSERT_TRUE(tmux.start(std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --config=" +
+    ASSERT_TRUE(tmux.start(std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --speech=transcript --config=" +
                            dir.path + "/Ouvira.ini --system-config=" + dir.path +
                            "/none.ini --transcript=" + transcript + "; echo $? > " + done +
                            "; sleep 60"));
@@ -61,7 +71,7 @@ TEST(TerminalBackend, ShowsWhatIsWrittenAndReadsArrowsAndFunctionKeys) {
     tmux.keys({"Escape"});
     ASSERT_TRUE(waitFor([&] { return !readFile(done).empty(); }, 10s)) << tmux.screen();
     EXPECT_EQ(readFile(done), "0\n");
-    EXPECT_EQ(readFile(transcript),
+    EXPECT_EQ(keysRead(transcript),
               "KEY O\nKEY l\nKEY \xC3\xA1\nKEY {Up}\nKEY {F5}\nKEY {Ctrl+Left}\n"
               "KEY {Shift+Insert}\nKEY {Ctrl+B}\nKEY {F12}\nKEY {Enter}\nKEY {Esc}\n"
               "TITLE Programa terminado\n");
@@ -74,11 +84,11 @@ TEST(TerminalBackend, ASignalStillRestoresTheTerminal) {
     TempDir dir;
     TmuxSession tmux(dir);
     const std::string done = dir.path + "/done";
-    ASSERT_TRUE(tmux.start(std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --config=" +
+    ASSERT_TRUE(tmux.start(std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --speech=transcript --config=" +
                            dir.path + "/Ouvira.ini; stty -a > " + done + "; sleep 60"));
     ASSERT_TRUE(tmux.showing("Aperte teclas")) << tmux.screen();
     // Anchored, so that only the program matches and not the tmux command that started it.
-    runCommand({"pkill", "-TERM", "-f", "^" + std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --config=" + dir.path});
+    runCommand({"pkill", "-TERM", "-f", "^" + std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --speech=transcript --config=" + dir.path});
     ASSERT_TRUE(waitFor([&] { return !readFile(done).empty(); }, 10s));
     // Canonical input and echo are back on.
     EXPECT_NE(readFile(done).find(" icanon"), std::string::npos) << readFile(done);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "process.h"
 
@@ -16,7 +17,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An X server of the test's own, on a display number nobody uses.
+// The keys and the title of a transcript; what was spoken around them is another test's.
+std::string keysRead(const std::string& transcript) {
+    std::string out, line;
+    std::istringstream in(readFile(transcript));
+    while (std::getline(in, line))
+        if (line.starts_with("KEY ") || line.starts_with("TITLE ")) out += line + "\n";
+    return out;
+}
+
+// An X server of the test's own, on a display number nobody uses. -noreset: by default the
+// server starts over whenever its last client leaves, and a client that comes in just then
+// (the program, right after the readiness check) is turned away.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
@@ -28,8 +40,9 @@ public:
             break;
         }
         m_server = std::make_unique<Process>(std::vector<std::string>{
-            "Xvfb", display(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        m_ready = waitFor([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(m_number)); }, 20s);
+            "Xvfb", display(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"});
+        // The socket appears before the server answers: ask it something until it does.
+        m_ready = waitFor([&] { return runCommand({"xdotool", "getdisplaygeometry"}, {env()}).has_value(); }, 20s);
     }
     bool ready() const { return m_ready; }
     std::string display() const { return ":" + std::to_string(m_number); }
@@ -79,7 +92,7 @@ TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) 
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     const std::string transcript = dir.path + "/transcript";
     std::ofstream(dir.path + "/Ouvira.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
-    Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--transcript=" + transcript,
+    Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--speech=transcript", "--transcript=" + transcript,
                      "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
                     {x.env()}, dir.path + "/output");
 
@@ -111,10 +124,10 @@ TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) 
         "KEY a\nKEY \xC3\xA7\nKEY {Ctrl+Left}\nKEY {Shift+Insert}\nKEY {Ctrl+Enter}\nKEY {F1}\n"
         "KEY {F12}\nKEY {Ctrl+B}\nKEY {Backspace}\nKEY {Enter}\nKEY {Esc}\n";
     // The right button is Esc, which ends the program: that is the last key.
-    ASSERT_TRUE(waitFor([&] { return readFile(transcript).starts_with(expected); }, 20s))
-        << readFile(transcript);
+    ASSERT_TRUE(waitFor([&] { return keysRead(transcript).starts_with(expected); }, 20s))
+        << keysRead(transcript);
     EXPECT_EQ(program.wait(20s), 0);
-    EXPECT_EQ(readFile(transcript), expected + "TITLE Programa terminado\n");
+    EXPECT_EQ(keysRead(transcript), expected + "TITLE Programa terminado\n");
 }
 
 TEST(WindowBackend, AScreenshotOfTheWindowShowsTextInTheConfiguredColours) {
@@ -122,7 +135,7 @@ TEST(WindowBackend, AScreenshotOfTheWindowShowsTextInTheConfiguredColours) {
     VirtualDisplay x;
     ASSERT_TRUE(x.ready()) << "Xvfb did not start";
     std::ofstream(dir.path + "/Ouvira.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
-    Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null",
+    Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--speech=transcript",
                      "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
                     {x.env()}, dir.path + "/output");
     std::string window;

@@ -1,0 +1,200 @@
+#include "console/speech.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "base/transcript.h"
+#include "console/config.h"
+#include "console/console.h"
+#include "console/number_words.h"
+#include "console/wave_player.h"
+#include "platform/audio.h"
+#include "platform/headless_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ConsoleClosed {};
+
+// A 10 ms recording of silence, enough to be played and to take time.
+void writeRecording(const std::string& path) {
+    std::vector<uint8_t> b(44 + 110, 128);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+    std::memcpy(&b[0], "RIFF", 4);
+    put32(4, 36 + 110);
+    std::memcpy(&b[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    b[20] = 1, b[21] = 0, b[22] = 1, b[23] = 0;
+    put32(24, 11025);
+    put32(28, 11025);
+    b[32] = 1, b[33] = 0, b[34] = 8, b[35] = 0;
+    std::memcpy(&b[36], "data", 4);
+    put32(40, 110);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// The speech layer on a headless console with the silent engine: the transcript tells what
+// the listener would hear, the virtual clock how long it took.
+class SpeechTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ludomar-speech-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        m_letters = m_dir + "/letras";
+        fs::create_directories(m_letters);
+        for (int c = 32; c < 256; ++c) writeRecording(m_letters + "/_" + std::to_string(c) + ".wav");
+        for (int n : {0, 1, 2, 5, 7, 24, 30, 2000})
+            for (const auto& name : console::wordRecordingNames(console::numberToWords(n), n < 3))
+                writeRecording(m_letters + "/" + name + ".wav");
+        for (const char* name : {"_zero", "_MENOS", "_FON9", "_Sexta", "_primeir", "_de", "_Marco", "_e",
+                                 "_hora", "_horas", "_minuto", "_minutos", "_cinco", "_sete", "_dez"})
+            writeRecording(m_letters + "/" + name + ".wav");
+        std::ofstream(m_dir + "/Ouvira.ini") << "[TRADUTOR]\nDIRLETRAS=" << m_letters << "\n";
+        console::setConfigLocations({m_dir + "/Ouvira.ini", m_dir + "/none/Ouvira.ini", m_dir});
+        base::clock().reset();
+        base::clock().setVirtual(true);
+        base::clock().setWallStart(*base::parseLocalTimestamp("2024-03-01T10:30:00"));
+        m_audio = std::move(*platform::openAudioOutput("null"));
+        base::transcript::open(m_dir + "/transcript");
+    }
+    void TearDown() override {
+        console::resetSpeech();
+        console::resetWavePlayer();
+        console::resetConsole();
+        console::configureConsole({});
+        base::transcript::close();
+        base::clock().reset();
+        fs::remove_all(m_dir);
+    }
+    void start(std::string_view keys = {}) {
+        auto script = platform::parseKeyScript(keys);
+        auto backend = std::make_shared<std::unique_ptr<platform::HeadlessBackend>>(
+            std::make_unique<platform::HeadlessBackend>(script.value_or(std::vector<platform::ScriptedKey>{})));
+        console::ConsoleSetup setup;
+        setup.audio = m_audio.get();
+        setup.makeBackend = [backend](const console::VideoSettings&) -> std::unique_ptr<platform::DisplayBackend> {
+            return std::move(*backend);
+        };
+        setup.onShutdown = [] { throw ConsoleClosed{}; };
+        console::configureConsole(std::move(setup));
+        console::speechStartup();
+        console::speechInit(0, m_dir + "/sons");
+        transcript();  // what start-up said is not part of the case
+    }
+    // What happened since the last call, one event a line.
+    std::string transcript() {
+        std::ifstream in(m_dir + "/transcript");
+        std::stringstream s;
+        s << in.rdbuf();
+        std::string all = s.str();
+        std::string fresh = all.substr(std::min(m_seen, all.size()));
+        m_seen = all.size();
+        return fresh;
+    }
+    std::string said(std::string_view text) {
+        console::speakText(text);
+        std::string events = transcript();
+        // The SAY line repeats the input; the cases look at what followed it.
+        return events.substr(events.find('\n') + 1);
+    }
+
+    std::string m_dir, m_letters;
+    std::unique_ptr<platform::AudioOutput> m_audio;
+    size_t m_seen = 0;
+};
+
+}  // namespace
+
+TEST(NumberToWords, PortugueseCardinals) {
+    struct { int64_t n; const char* words; } cases[] = {
+        {0, "zero"}, {1, "um"}, {7, "sete"}, {10, "dez"}, {17, "dezessete"}, {21, "vinte e um"},
+        {100, "cem"}, {101, "cento e um"}, {110, "cento e dez"}, {999, "novecentos e noventa e nove"},
+        {1000, "mil"}, {1001, "mil e um"}, {1100, "mil e cem"}, {2000, "dois mil"},
+        {21000, "vinte e um mil"}, {1000000, "um milh\xE3o"}, {2000000, "dois milh\xF5" "es"},
+        {1000001, "um milh\xE3o e um"}, {2024, "dois mil e vinte e quatro"},
+        {1000000000, "um bilh\xE3o"}, {3000000000000, "tres trilh\xF5" "es"},
+    };
+    for (auto& c : cases) EXPECT_EQ(console::numberToWords(c.n), c.words) << c.n;
+}
+
+TEST(NumberToWords, RecordingNamesAreCutAndMadeFeminine) {
+    EXPECT_EQ(console::wordRecordingNames("dois milh\xF5" "es e dezessete", false),
+              (std::vector<std::string>{"_dois", "_milhoes", "_e", "_dezeset"}));
+    EXPECT_EQ(console::wordRecordingNames("quinhentos e um", true),
+              (std::vector<std::string>{"_quinhen", "_e", "_uma"}));
+    EXPECT_EQ(console::wordRecordingNames("dois", true), (std::vector<std::string>{"_duas"}));
+    EXPECT_EQ(console::wordRecordingNames("dois mil", true), (std::vector<std::string>{"_dois", "_mil"}));
+}
+
+TEST_F(SpeechTest, HowTextsAreSpoken) {
+    start();
+    struct { const char* text; const char* events; } cases[] = {
+        {"007", "SOUND _zero\nSOUND _zero\nSOUND _sete\n"},
+        {"1234567", "SOUND _49\nSOUND _50\nSOUND _51\nSOUND _52\nSOUND _53\nSOUND _54\nSOUND _55\n"},
+        {"12-34", "SOUND _49\nSOUND _50\nSOUND _45\nSOUND _51\nSOUND _52\n"},
+        {"-5", "SOUND _MENOS\nSOUND _cinco\n"},
+        {"WWW", "SOUND _87\nSOUND _87\nSOUND _87\n"},
+        {"http://x", "SPEAK http\nSOUND _58\nSOUND _47\nSOUND _47\nSPEAK x\n"},
+        {"guarda-chuva", "SPEAK guarda\nSPEAK chuva\n"},
+        {"*****", "SOUND _42\nSOUND _42\nSOUND _42\nSOUND _42\nCLICK\n"},
+        {"Fim do Jogo.", "SPEAK Fim do Jogo\nSOUND _46\n"},
+        {"a\tb", "SPEAK a\nSOUND _FON9\nSPEAK b\n"},
+    };
+    for (auto& c : cases) EXPECT_EQ(said(c.text), c.events) << c.text;
+}
+
+TEST_F(SpeechTest, PunctuationPausesFollowTheSettings) {
+    start();
+    int64_t before = base::clock().nowMs();
+    EXPECT_EQ(said("a - b"), "SPEAK a\nSOUND _45\nSPEAK b\n");
+    const int64_t withComma = base::clock().nowMs() - before;
+    before = base::clock().nowMs();
+    said("a b");
+    const int64_t without = base::clock().nowMs() - before;
+    EXPECT_GE(withComma - without, 150);  // PAUSAVIRG
+    EXPECT_LT(withComma - without, 250);
+}
+
+TEST_F(SpeechTest, APendingKeyCutsSpeechAndStaysInTheQueue) {
+    start("{Wait 0}x");
+    EXPECT_TRUE(console::keyPressed());
+    EXPECT_EQ(said("Uma frase longa, 123 e mais."), "");
+    EXPECT_FALSE(console::isSpeaking());
+    EXPECT_EQ(console::readChar(), 'x');
+}
+
+TEST_F(SpeechTest, SayDateOnFridayFirstOfMarch2024) {
+    start();
+    console::sayDate();
+    EXPECT_EQ(transcript(), "SOUND _Sexta\nSOUND _primeir\nSOUND _de\nSOUND _Marco\nSOUND _de\n"
+                            "SOUND _dois\nSOUND _mil\nSOUND _e\nSOUND _vinte\nSOUND _e\nSOUND _quatro\n");
+    console::sayTime();  // 10:30, hours feminine
+    EXPECT_EQ(transcript(), "SOUND _dez\nSOUND _horas\nSOUND _trinta\nSOUND _minutos\n");
+}
+
+TEST_F(SpeechTest, ReadKeySaysTheTimeOnF8AndEchoesOptions) {
+    start("{F8}a");
+    console::KeyRead k = console::readKey();
+    EXPECT_EQ(k.character, 'a');
+    EXPECT_EQ(k.extended, 32);
+    EXPECT_EQ(transcript(), "KEY {F8}\nSOUND _dez\nSOUND _horas\nSOUND _trinta\nSOUND _minutos\nKEY a\nSOUND _97\n");
+    EXPECT_EQ(console::screen().charAt(0, 0), 'a');
+}
+
+TEST_F(SpeechTest, MissingRecordingsAreSpokenInstead) {
+    start();
+    fs::remove(m_letters + "/_MENOS.wav");
+    fs::remove(m_letters + "/_65.wav");
+    fs::remove(m_letters + "/_unknown.wav");
+    console::playSoundFile("_MENOS");
+    console::speakChar('A');
+    EXPECT_EQ(transcript(), "SPEAK MENOS\nSPEAK A\n");
+}
