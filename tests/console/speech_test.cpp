@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -74,7 +75,7 @@ protected:
         base::clock().reset();
         fs::remove_all(m_dir);
     }
-    void start(std::string_view keys = {}) {
+    void start(std::string_view keys = {}, bool realVoice = false) {
         auto script = platform::parseKeyScript(keys);
         auto backend = std::make_shared<std::unique_ptr<platform::HeadlessBackend>>(
             std::make_unique<platform::HeadlessBackend>(script.value_or(std::vector<platform::ScriptedKey>{})));
@@ -85,6 +86,12 @@ protected:
         };
         setup.onShutdown = [] { throw ConsoleClosed{}; };
         console::configureConsole(std::move(setup));
+        if (realVoice) {
+            console::SpeechSetup speech;
+            speech.makeNative = [] { return platform::makeEspeakEngine(); };
+            speech.external = console::SpeechSetup::External::Never;
+            console::configureSpeech(std::move(speech));
+        }
         console::speechStartup();
         console::speechInit(0, m_dir + "/sons");
         transcript();  // what start-up said is not part of the case
@@ -197,4 +204,88 @@ TEST_F(SpeechTest, MissingRecordingsAreSpokenInstead) {
     console::playSoundFile("_MENOS");
     console::speakChar('A');
     EXPECT_EQ(transcript(), "SPEAK MENOS\nSPEAK A\n");
+}
+
+namespace {
+// Frames of a capture file whose absolute sample reaches `level`: how much audible sound it holds.
+struct Captured {
+    size_t frames = 0;
+    size_t audibleFrames = 0;
+};
+Captured measure(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Captured c;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        int16_t left = int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+        ++c.frames;
+        if (left > 1000 || left < -1000) ++c.audibleFrames;
+    }
+    return c;
+}
+}  // namespace
+
+TEST_F(SpeechTest, TheRealVoiceSpeaksIntoTheCaptureAndAKeyCutsIt) {
+    const std::string whole = m_dir + "/whole.wav", cut = m_dir + "/cut.wav";
+    m_audio = std::move(*platform::openAudioOutput("capture:" + whole));
+    start("{Wait 60000}x", true);
+    console::speakText("Fim do jogo. Parab\xE9ns, voc\xEA ganhou todos os pontos desta fase.");
+    m_audio->close();
+    Captured full = measure(whole);
+    EXPECT_GT(full.audibleFrames, 44100 / 2) << "half a second of audible speech at least";
+    EXPECT_LT(full.frames, 44100 * 15);
+
+    // The same sentence with a key pressed 300 ms in: it stops there, and the key waits.
+    console::resetSpeech();
+    console::resetWavePlayer();
+    console::resetConsole();
+    base::clock().reset();
+    base::clock().setVirtual(true);
+    m_audio = std::move(*platform::openAudioOutput("capture:" + cut));
+    start("{Wait 300}x", true);
+    console::speakText("Fim do jogo. Parab\xE9ns, voc\xEA ganhou todos os pontos desta fase.");
+    EXPECT_TRUE(console::keyPressed());
+    m_audio->close();
+    Captured shortened = measure(cut);
+    EXPECT_LT(shortened.audibleFrames, full.audibleFrames / 2);
+    EXPECT_LT(shortened.frames, 44100 * 4 / 10 + 44100 / 20) << "silent within a pump of the key";
+    EXPECT_EQ(console::readChar(), 'x');
+}
+
+namespace {
+// A synthesizer whose voice data is missing.
+struct BrokenEngine : platform::NativeSpeechEngine {
+    int start(const platform::NativeVoiceSettings&) override { return 268435713; }
+    void setParameters(const platform::NativeVoiceSettings&) override {}
+    bool speak(std::string_view, const platform::PcmSink&) override { return true; }
+    void close() override {}
+};
+}  // namespace
+
+TEST_F(SpeechTest, ASynthesizerThatCannotStartSaysWhyAndEndsAfterEnter) {
+    std::ofstream(m_dir + "/Ouvira.ini", std::ios::app) << "[SINTETIZADOR]\nDIFONES3=br4\n";
+    console::SpeechSetup speech;
+    speech.makeNative = [] { return std::make_unique<BrokenEngine>(); };
+    console::configureSpeech(std::move(speech));
+    EXPECT_THROW(start("x{Enter}"), ConsoleClosed);
+    const std::string first = base::cp1252("Erro de inicialização: 268435713 ");
+    EXPECT_EQ(console::screen().rowText(0).substr(0, first.size()), first);
+    EXPECT_EQ(console::screen().rowText(1).substr(0, 28), "Banco de dados de voz: br4  ");
+}
+
+TEST_F(SpeechTest, DocumentsOpenWithTheProgramConfiguredForTheirExtension) {
+    const std::string opener = m_dir + "/abre.sh", marker = m_dir + "/aberto";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > " << marker << ".tmp && mv " << marker << ".tmp " << marker << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    std::ofstream(m_dir + "/Leia-me.txt") << "texto";
+    std::ofstream(m_dir + "/Ouvira.ini", std::ios::app) << "[OUVIRA]\nPROG.TXT=" << opener << "\n";
+    start();
+    console::openDocument(m_dir + "/leia-me.TXT");  // a game's spelling of the name
+    std::string opened;
+    for (int i = 0; i < 500 && opened.empty(); ++i) {  // up to 10 s for the program to run
+        std::ifstream in(marker);
+        std::getline(in, opened);
+        if (opened.empty()) console::delayMs(20), std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(opened, m_dir + "/Leia-me.txt");
 }
