@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timing.h"
 #include "console/screen.h"
 
 namespace {
@@ -37,18 +38,6 @@ std::string makeText(size_t bytes) {
         text += "\r\n";
     }
     return text;
-}
-
-template <class F>
-double bestSeconds(int rounds, F&& run) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        best = std::min(best, d.count());
-    }
-    return best;
 }
 
 constexpr size_t kChunk = 4096;  // the size of one write, as a program's output would come

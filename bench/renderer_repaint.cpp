@@ -13,21 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "timing.h"
 #include "platform/renderer.h"
 
 namespace {
-
-template <class F>
-double bestSeconds(int rounds, F&& run) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        best = std::min(best, d.count());
-    }
-    return best;
-}
 
 // A screen as the program draws them: words of text (accented letters too) in runs of a few
 // colour pairs, a highlighted menu bar, blank stretches.

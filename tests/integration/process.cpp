@@ -107,6 +107,14 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+std::string keysRead(const std::string& transcriptPath) {
+    std::string out, line;
+    std::istringstream in(readFile(transcriptPath));
+    while (std::getline(in, line))
+        if (line.starts_with("KEY ") || line.starts_with("TITLE ")) out += line + "\n";
+    return out;
+}
+
 TempDir::TempDir() {
     char tmpl[] = "/tmp/ludomar-it-XXXXXX";
     path = mkdtemp(tmpl);

@@ -42,6 +42,8 @@ std::optional<std::string> runCommand(const std::vector<std::string>& argv,
                                       const std::vector<std::string>& environment = {});
 
 std::string readFile(const std::string& path);
+// The KEY and TITLE lines of a transcript file; what was spoken around them is another test's.
+std::string keysRead(const std::string& transcriptPath);
 
 struct TempDir {
     std::string path;

@@ -13,15 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The keys and the title of a transcript; what was spoken around them is another test's.
-std::string keysRead(const std::string& transcript) {
-    std::string out, line;
-    std::istringstream in(readFile(transcript));
-    while (std::getline(in, line))
-        if (line.starts_with("KEY ") || line.starts_with("TITLE ")) out += line + "\n";
-    return out;
-}
-
 class TmuxSession {
 public:
     explicit TmuxSession(const TempDir& dir) : m_socket(dir.path + "/tmux.sock") {}

@@ -17,15 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The keys and the title of a transcript; what was spoken around them is another test's.
-std::string keysRead(const std::string& transcript) {
-    std::string out, line;
-    std::istringstream in(readFile(transcript));
-    while (std::getline(in, line))
-        if (line.starts_with("KEY ") || line.starts_with("TITLE ")) out += line + "\n";
-    return out;
-}
-
 // An X server of the test's own, on a display number nobody uses. -noreset: by default the
 // server starts over whenever its last client leaves, and a client that comes in just then
 // (the program, right after the readiness check) is turned away.
@@ -47,6 +38,16 @@ public:
     bool ready() const { return m_ready; }
     std::string display() const { return ":" + std::to_string(m_number); }
     std::string env() const { return "DISPLAY=" + display(); }
+    // The id of the first window whose name matches, once it exists (empty after 30 s).
+    std::string findWindow(const std::string& name) const {
+        std::string window;
+        waitFor([&] {
+            auto found = runCommand({"xdotool", "search", "--name", name}, {env()});
+            if (found && !found->empty()) window = found->substr(0, found->find('\n'));
+            return !window.empty();
+        }, 30s);
+        return window;
+    }
 
 private:
     int m_number = 99;
@@ -96,12 +97,8 @@ TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) 
                      "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
                     {x.env()}, dir.path + "/output");
 
-    std::string window;
-    ASSERT_TRUE(waitFor([&] {
-        auto found = runCommand({"xdotool", "search", "--name", "ludomar"}, {x.env()});
-        if (found && !found->empty()) window = found->substr(0, found->find('\n'));
-        return !window.empty();
-    }, 30s)) << readFile(dir.path + "/output");
+    const std::string window = x.findWindow("ludomar");
+    ASSERT_FALSE(window.empty()) << readFile(dir.path + "/output");
     auto xdo = [&](std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         return runCommand(args, {x.env()}).has_value();
@@ -138,12 +135,8 @@ TEST(WindowBackend, AScreenshotOfTheWindowShowsTextInTheConfiguredColours) {
     Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--speech=transcript",
                      "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
                     {x.env()}, dir.path + "/output");
-    std::string window;
-    ASSERT_TRUE(waitFor([&] {
-        auto found = runCommand({"xdotool", "search", "--name", "ludomar"}, {x.env()});
-        if (found && !found->empty()) window = found->substr(0, found->find('\n'));
-        return !window.empty();
-    }, 30s)) << readFile(dir.path + "/output");
+    const std::string window = x.findWindow("ludomar");
+    ASSERT_FALSE(window.empty()) << readFile(dir.path + "/output");
 
     // The first line holds the version in yellow (14) on blue (1).
     const std::string shot = dir.path + "/window.xwd";
