@@ -1,0 +1,254 @@
+#include "console/menu.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/text.h"
+#include "console/console.h"
+#include "console/key_translation.h"
+#include "console/saved_area.h"
+#include "console/speech.h"
+#include "console/wave_player.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kNormalColor = 15;
+constexpr int kCurrentColor = 14;
+
+struct MenuState {
+    int column = 1, row = 1, width = 1, height = 1;
+    int firstVisible = 1;
+    std::vector<TOpcoes> items;
+    int savedColumn = 1, savedRow = 1;
+    uint8_t savedAttribute = 0x0F;
+    std::optional<SavedArea> saved;
+    std::string choiceText;
+};
+
+MenuState& menu() {
+    static MenuState state;
+    return state;
+}
+
+// Screen rows and columns of the text window's cells (the box is placed in window terms).
+int absoluteColumn(int column) { return screen().textWindow().left + column; }
+int absoluteRow(int row) { return screen().textWindow().top + row; }
+
+int itemRow(const MenuState& m, int item) { return m.row + item - m.firstVisible; }
+
+void drawItem(const MenuState& m, int item, int color) {
+    std::string text = m.items[item - 1].texto;
+    text.resize(static_cast<size_t>(m.width), ' ');  // padded to the box, never past it
+    moveCursor(m.column, itemRow(m, item));
+    setForeColor(color);
+    write(text);
+}
+
+void drawVisibleItems(const MenuState& m) {
+    const int count = static_cast<int>(m.items.size());
+    for (int n = m.firstVisible; n <= count && itemRow(m, n) <= kRows; ++n) drawItem(m, n, kNormalColor);
+}
+
+// The bytes that never start a search: blanks, punctuation other than * + - /, and
+// everything above Z once upper-cased (accented letters included).
+bool searchable(uint8_t upper) {
+    if (upper == 0 || upper == 44 || upper == 46) return false;
+    if (upper >= 27 && upper <= 41) return false;
+    if (upper >= 58 && upper <= 64) return false;
+    return upper < 91;
+}
+
+// The first item after `current` whose text (leading blanks aside) starts with `upper`;
+// the search does not wrap, so nothing found runs past the end.
+int searchFrom(const MenuState& m, int current, uint8_t upper) {
+    const int count = static_cast<int>(m.items.size());
+    for (int n = current + 1; n <= count; ++n) {
+        const std::string& text = m.items[n - 1].texto;
+        const size_t start = text.find_first_not_of(' ');
+        if (start != std::string::npos && base::upperCaseByte(static_cast<uint8_t>(text[start])) == upper)
+            return n;
+    }
+    return count + 1;
+}
+
+void announce(const TOpcoes& item, bool spell) {
+    const std::string& code = item.som;
+    if (spell) {
+        spellText(item.texto);
+    } else if (soundFileExists(code)) {
+        playSoundFile(code);
+    } else if (code.size() < 2) {
+        speakText(item.texto);
+    } else if (code[1] == '|' && soundFileExists(code.substr(2))) {
+        spellText(code.substr(0, 1));
+        playSoundFile(code.substr(2));
+    } else {
+        speakText(item.texto);
+    }
+}
+
+// Puts back what menuBegin found, on every way out of menuSelect: the screen under the box,
+// then the attribute and the cursor. The items go too.
+struct MenuScope {
+    std::optional<SavedArea> box;
+    std::optional<SavedArea> below;
+    ~MenuScope() {
+        below.reset();
+        box.reset();
+        MenuState& m = menu();
+        setForeColor(m.savedAttribute & 15);
+        setBackColor(m.savedAttribute >> 4);
+        moveCursor(m.savedColumn, m.savedRow);
+        // The magnified line would be removed by repainting the window here; the low-vision
+        // magnification is not built yet.
+        m.items.clear();
+    }
+};
+
+}  // namespace
+
+void menuBegin(int column, int row, int width, int backColor, int height) {
+    MenuState& m = menu();
+    m.savedColumn = cursorColumn();
+    m.savedRow = cursorRow();
+    m.savedAttribute = textAttribute();
+    if (column + width > kColumns) column = kColumns - width;
+    if (row + height > kRows) row = kRows - height + 1;
+    m.column = std::max(column, 1);
+    m.row = std::max(row, 1);
+    m.width = std::max(width, 0);
+    m.height = std::max(height, 0);
+    m.firstVisible = 1;
+    setBackColor(backColor);
+    m.items.clear();
+    m.items.reserve(100);
+    m.saved.reset();
+    m.saved.emplace(absoluteColumn(m.column), absoluteRow(m.row), absoluteColumn(m.column + m.width - 1),
+                    absoluteRow(std::min(m.row + m.height - 1, kRows)));
+}
+
+void menuAdd(std::string_view soundCode, std::string_view text) {
+    MenuState& m = menu();
+    if (m.items.size() == m.items.capacity()) m.items.reserve(m.items.size() + 100);
+    m.items.push_back({static_cast<int>(m.items.size()) + 1, std::string(soundCode), std::string(text)});
+}
+
+const std::string& menuChoiceText() { return menu().choiceText; }
+
+int menuSelect() {
+    MenuState& m = menu();
+    MenuScope scope;
+    scope.box = std::move(m.saved);
+    m.saved.reset();
+    const int count = static_cast<int>(m.items.size());
+    // Items beyond the box's height are drawn below it, down to the last row: keep those
+    // cells too, so that they come back as well.
+    if (count > m.height && m.row + m.height <= kRows)
+        scope.below.emplace(absoluteColumn(m.column), absoluteRow(m.row + m.height),
+                            absoluteColumn(m.column + m.width - 1),
+                            absoluteRow(std::min(m.row + count - 1, kRows)));
+    m.choiceText.clear();
+    m.firstVisible = 1;
+
+    int i = 1;
+    uint8_t key = ' ';
+    uint8_t extended = 0;
+    bool firstPass = true;
+    for (;;) {
+        if (count > 0) drawItem(m, i, kNormalColor);
+        if (key == 13 || key == 27) break;
+        if (!firstPass) {
+            if (key == 0) {
+                switch (extended) {
+                    case keycode::kDown: ++i; break;
+                    case keycode::kUp: --i; break;
+                    case keycode::kPageDown: i += 10; break;
+                    case keycode::kPageUp: i -= 10; break;
+                    case keycode::kHome:
+                    case keycode::kCtrlPageUp: i = 1; break;
+                    case keycode::kEnd:
+                    case keycode::kCtrlPageDown: i = count; break;
+                    // Alt+Ctrl+F9 would toggle the screen magnifier, which is not built yet.
+                    default: break;
+                }
+            } else if (key == 17) {  // Ctrl+Q: where am I
+                speakText(std::to_string(i) + " de " + std::to_string(count));
+            } else if (const uint8_t upper = base::upperCaseByte(key); searchable(upper)) {
+                i = searchFrom(m, i, upper);
+            }
+        }
+        if (count == 0 || i < 1) {
+            i = 1;
+            playBeep();
+        } else if (i > count) {
+            i = count;
+            playBeep();
+        }
+        if (count > 0) {
+            // The whole box is drawn when the menu opens, and again whenever it scrolls.
+            bool redraw = firstPass;
+            if (itemRow(m, i) > kRows) {
+                m.firstVisible = i - (kRows - m.row);
+                redraw = true;
+            } else if (i < m.firstVisible) {
+                // Coming back above a scrolled-off top: the list scrolls back down.
+                m.firstVisible = i;
+                redraw = true;
+            }
+            if (redraw) drawVisibleItems(m);
+            drawItem(m, i, kCurrentColor);
+            // The magnified line would show the item's text here (not built yet).
+            announce(m.items[i - 1], key == 0 && extended == keycode::kRight);
+        }
+        firstPass = false;
+        key = readChar();
+        stopSpeech();
+        extended = key == 0 ? readChar() : 0;
+    }
+
+    int result = 0;
+    if (key != 27 && count > 0 && i >= 1 && i <= count) {
+        drawItem(m, i, kCurrentColor);
+        setForeColor(kNormalColor);
+        result = i;
+        m.choiceText = m.items[i - 1].texto;
+    }
+    moveCursor(1, std::min(itemRow(m, std::max(count, 1)) + 1, kRows));
+    return result;
+}
+
+uint8_t readOptionKey(std::string_view allowed) {
+    const KeyRead k = readKey();
+    if (k.character != 0) {
+        write("\r\n");
+        return base::upperCaseByte(k.character);
+    }
+    // An arrow: the allowed keys become a menu under the cursor. The new lines make room for
+    // it at the bottom of the screen before the cursor goes back up.
+    const int n = static_cast<int>(allowed.size());
+    const int column = cursorColumn();
+    for (int r = 0; r < n; ++r) write("\r\n");
+    moveCursor(column, cursorRow() - n);
+    const bool hasControl =
+        std::any_of(allowed.begin(), allowed.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
+    menuBegin(cursorColumn(), cursorRow(), hasControl ? 6 : 1, 4, n);
+    for (char c : allowed) {
+        const auto b = static_cast<uint8_t>(c);
+        std::string text = b < 32 ? "Ctrl-" + std::string(1, static_cast<char>(b + 64)) : std::string(1, c);
+        menuAdd("_" + std::to_string(b), text);
+    }
+    const int chosen = menuSelect();
+    if (chosen == 0) {
+        write("\r\n");
+        return 27;
+    }
+    const char c = allowed[static_cast<size_t>(chosen - 1)];
+    write(std::string(1, c) + "\r\n");
+    return static_cast<uint8_t>(c);
+}
+
+}  // namespace console

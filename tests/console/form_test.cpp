@@ -1,0 +1,197 @@
+#include "console/form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/clock.h"
+#include "base/transcript.h"
+#include "console/config.h"
+#include "console/console.h"
+#include "console/field.h"
+#include "console/speech.h"
+#include "console/wave_player.h"
+#include "platform/audio.h"
+#include "platform/headless_backend.h"
+#include "platform/key_script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ConsoleClosed {};
+
+// A 10 ms recording of silence.
+void writeRecording(const std::string& path) {
+    std::vector<uint8_t> b(44 + 110, 128);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+    std::memcpy(&b[0], "RIFF", 4);
+    put32(4, 36 + 110);
+    std::memcpy(&b[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    b[20] = 1, b[21] = 0, b[22] = 1, b[23] = 0;
+    put32(24, 11025);
+    put32(28, 11025);
+    b[32] = 1, b[33] = 0, b[34] = 8, b[35] = 0;
+    std::memcpy(&b[36], "data", 4);
+    put32(40, 110);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// Forms on a headless console with the silent engine; the transcript tells what the user
+// would hear.
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ludomar-form-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        const std::string letters = m_dir + "/letras";
+        fs::create_directories(letters);
+        for (int c = 32; c < 256; ++c) writeRecording(letters + "/_" + std::to_string(c) + ".wav");
+        for (const char* name : {"_DEL", "_APFCPO", "_APICPO", "_CPOAPA", "_FALACI", "_FALDLG", "_VELOC"})
+            writeRecording(letters + "/" + name + ".wav");
+        std::ofstream(m_dir + "/Ouvira.ini") << "[TRADUTOR]\nDIRLETRAS=" << letters << "\n";
+        console::setConfigLocations({m_dir + "/Ouvira.ini", m_dir + "/none/Ouvira.ini", m_dir});
+        base::clock().reset();
+        base::clock().setVirtual(true);
+        m_audio = std::move(*platform::openAudioOutput("null"));
+        base::transcript::open(m_dir + "/transcript");
+    }
+    void TearDown() override {
+        console::setFieldAutoClear(true);
+        console::setClipboardKeysMode(false);
+        console::resetSpeech();
+        console::resetWavePlayer();
+        console::resetConsole();
+        console::configureConsole({});
+        base::transcript::close();
+        base::clock().reset();
+        fs::remove_all(m_dir);
+    }
+    void start(std::string_view keys) {
+        auto script = platform::parseKeyScript(keys);
+        ASSERT_TRUE(script.has_value()) << keys;
+        auto backend = std::make_shared<std::unique_ptr<platform::HeadlessBackend>>(
+            std::make_unique<platform::HeadlessBackend>(*script));
+        console::ConsoleSetup setup;
+        setup.audio = m_audio.get();
+        setup.makeBackend = [backend](const console::VideoSettings&) -> std::unique_ptr<platform::DisplayBackend> {
+            return std::move(*backend);
+        };
+        setup.onShutdown = [] { throw ConsoleClosed{}; };
+        console::configureConsole(std::move(setup));
+        console::speechStartup();
+        console::speechInit(0, m_dir + "/sons");
+        transcript();
+    }
+    std::string transcript() {
+        std::ifstream in(m_dir + "/transcript");
+        std::stringstream s;
+        s << in.rdbuf();
+        std::string all = s.str();
+        std::string fresh = all.substr(std::min(m_seen, all.size()));
+        m_seen = all.size();
+        return fresh;
+    }
+    // The transcript without the KEY lines and the engine's pieces.
+    std::string heard() {
+        std::istringstream in(transcript());
+        std::string line, out;
+        while (std::getline(in, line))
+            if (!line.starts_with("KEY ") && !line.starts_with("SPEAK ")) out += line + "\n";
+        return out;
+    }
+    // Three fields on rows 3 to 5; runs the form with `keys` and keeps what it gave.
+    int runThree(std::string_view keys) {
+        start(keys);
+        console::moveCursor(1, 3);
+        console::formBegin();
+        console::formAddField("", "Nome", m_name, 10);
+        console::formAddField("", "Cidade", m_city, 10);
+        console::formAddChoiceField("", "Ativo", m_active, "sim|nao", 3);
+        return console::formRun(true);
+    }
+
+    std::string m_dir;
+    std::unique_ptr<platform::AudioOutput> m_audio;
+    size_t m_seen = 0;
+    std::string m_name = "Ana", m_city = "Recife", m_active = "sim";
+};
+
+}  // namespace
+
+TEST_F(FormTest, NavigationStaysWithinTheFieldsAndEndsOnEscAndPageKeys) {
+    struct { const char* keys; int key; const char* name; const char* city; const char* active; } cases[] = {
+        {"{Esc}", 27, "Ana", "Recife", "sim"},
+        {"{PgDn}", 81, "Ana", "Recife", "sim"},
+        {"{PgUp}", 73, "Ana", "Recife", "sim"},
+        {"Bia{Enter}{Esc}", 27, "Bia", "Recife", "sim"},
+        {"{Tab}Olinda{Esc}", 27, "Ana", "Olinda", "sim"},
+        {"{Down}{Down}nao{Esc}", 27, "Ana", "Recife", "nao"},
+        // Above the first field: a beep, then a key; Down comes back to the first.
+        {"{Up}{Up}{Down}x{Esc}", 27, "x", "Recife", "sim"},
+        // Below the last field, the same; Up comes back to the last.
+        {"{Down}{Down}{Down}{Down}{Up}x{Esc}", 27, "Ana", "Recife", "x"},
+        {"{Ctrl+Down}x{Ctrl+Up}y{Esc}", 27, "y", "Recife", "x"},
+        // Esc at either end also ends the form.
+        {"{Up}{Esc}", 27, "Ana", "Recife", "sim"},
+    };
+    for (auto& c : cases) {
+        TearDown();
+        SetUp();
+        m_name = "Ana", m_city = "Recife", m_active = "sim";
+        EXPECT_EQ(runThree(c.keys), c.key) << c.keys;
+        EXPECT_EQ(m_name, c.name) << c.keys;
+        EXPECT_EQ(m_city, c.city) << c.keys;
+        EXPECT_EQ(m_active, c.active) << c.keys;
+    }
+}
+
+TEST_F(FormTest, EachFieldIsAnnouncedAndTheEndsBeep) {
+    runThree("{Up}{Down}{Down}{Down}{Down}{Esc}");
+    EXPECT_EQ(heard(),
+              "SAY Nome\nSAY Ana\n"
+              "BEEP\n"
+              "SAY Nome\nSAY Ana\n"
+              "SAY Cidade\nSAY Recife\n"
+              "SAY Ativo\nSAY sim\n"
+              "BEEP\n");
+}
+
+TEST_F(FormTest, LabelsAreRightAlignedBesideTheirValues) {
+    runThree("{Esc}");
+    EXPECT_EQ(console::screen().rowText(2).substr(0, 40), std::string(23, ' ') + "Nome Ana         ");
+    EXPECT_EQ(console::screen().rowText(3).substr(0, 40), std::string(21, ' ') + "Cidade Recife      ");
+    // The labels' band is red, the values on black.
+    EXPECT_EQ(console::screen().attrAt(0, 2) >> 4, 4);
+    EXPECT_EQ(console::screen().attrAt(28, 2) >> 4, 0);
+    // The cursor ends below the form.
+    EXPECT_EQ(console::cursorRow(), 6);
+    EXPECT_EQ(console::cursorColumn(), 1);
+}
+
+TEST_F(FormTest, ALongFormScrollsToShowTheCurrentField) {
+    start("{Ctrl+Down}{Esc}");
+    console::moveCursor(1, 20);
+    console::formBegin();
+    std::vector<std::string> values;
+    for (int i = 0; i < 10; ++i) values.push_back("v" + std::to_string(i + 1));
+    for (int i = 0; i < 10; ++i) console::formAddField("", "Campo " + std::to_string(i + 1), values[size_t(i)], 5);
+    EXPECT_EQ(console::formRun(true), 27);
+    // Ten fields from row 20: the last one is brought up to row 25.
+    EXPECT_EQ(console::screen().rowText(24).substr(19, 15), "Campo 10 v10   ");
+    EXPECT_EQ(console::screen().rowText(19).substr(20, 15), "Campo 5 v5     ");
+}
+
+TEST_F(FormTest, F9OffersTheChoices) {
+    EXPECT_EQ(runThree("{Ctrl+Down}{F9}{Down}{Enter}{Esc}"), 27);
+    EXPECT_EQ(m_active, "nao");
+}
+
+TEST_F(FormTest, F9LeavesAFieldWithoutChoicesAlone) {
+    EXPECT_EQ(runThree("{F9}{Esc}"), 27);
+    EXPECT_EQ(m_name, "Ana");
+}
