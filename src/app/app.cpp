@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/main_menu.h"
+#include "app/settings.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/paths.h"
@@ -15,7 +17,6 @@
 #include "base/version.h"
 #include "console/config.h"
 #include "console/console.h"
-#include "console/key_names.h"
 #include "console/speech.h"
 #include "platform/audio.h"
 #include "platform/braille_display.h"
@@ -67,16 +68,6 @@ void finish() {
     base::transcript::close();
 }
 
-// The program's own recordings: <data>/som/ludomar ($XDG_DATA_HOME/ludomar).
-std::string programSoundFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string root = data && *data == '/' ? std::string(data)
-                       : home && *home == '/' ? base::joinPath(home, ".local/share")
-                                              : std::string();
-    return root.empty() ? std::string() : base::joinPath(root, "ludomar/som/ludomar");
-}
-
 bool displayReachable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -115,28 +106,6 @@ std::unique_ptr<platform::DisplayBackend> makeBackend(const std::string& name,
     return tty;
 }
 
-// Until the main menu exists the program shows its version and echoes the keys it reads,
-// until Esc: enough to see the console, the keys and the headless contract at work.
-void echoKeysUntilEsc() {
-    console::speakLine("Ludomar " + std::string(base::kVersion));
-    console::speakLine(base::cp1252("Aperte teclas; Esc termina."));
-    for (;;) {
-        // readKey writes and speaks printable keys itself.
-        console::KeyRead read = console::readKey();
-        uint8_t key = read.character;
-        if (key == 27) return;
-        if (key == 0) {
-            console::write(console::extendedKeyName(read.extended));
-        } else if (key == 13) {
-            console::write("\r\n");
-        } else if (key == 8) {
-            console::write("\b");
-        } else if (key < 32) {
-            console::write(console::plainKeyName(key));
-        }
-    }
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -153,7 +122,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (o.version) {
-        std::printf("Ludomar %s\n", base::kVersion);
+        std::printf("Ludomar %s (compila\xC3\xA7\xC3\xA3o %s)\n", kVersion, base::kVersion);
         return 0;
     }
 
@@ -230,16 +199,20 @@ int run(int argc, char** argv) {
                                                   : console::SpeechSetup::External::Never;
     }
     console::configureSpeech(std::move(speech));
-    console::speechStartup();
-    console::speechInit(0, programSoundFolder());
 
-    echoKeysUntilEsc();
-
-    console::speechShutdown();
-    console::setWindowTitle("Programa terminado");
-    finish();
-    g_session = nullptr;
-    return 0;
+    prepareDataDirectory();
+    ProgramState program;
+    startUp(program);
+    if (!o.gameFile.empty()) {
+        // A game that cannot be played ends the program at once, without the goodbye.
+        if (!playFromCommandLine(program, o.gameFile)) {
+            finish();
+            return 0;
+        }
+    } else {
+        mainMenu(program);
+    }
+    shutDown(program);
 }
 
 }  // namespace app

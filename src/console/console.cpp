@@ -364,6 +364,12 @@ void removePicture() {
 
 const platform::Picture* picture() { return state().picture.get(); }
 
+int windowPixelWidth() {
+    platform::Renderer* renderer = state().backend->renderer();
+    // A terminal has no pixels; the common laptop cell stands in, so placements stay sane.
+    return renderer ? renderer->width() : kColumns * 13;
+}
+
 void suspendTextPainting(bool suspended) {
     ConsoleState& c = state();
     if (platform::Renderer* r = c.backend->renderer()) r->setTextSuspended(suspended);

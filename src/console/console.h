@@ -105,6 +105,8 @@ bool loadPicture(std::string_view name);
 void showPicture(int x, int y);
 void removePicture();
 const platform::Picture* picture();
+// The width of the window's text area in pixels (pictures are placed by it).
+int windowPixelWidth();
 // While a video plays over the window the text is not painted.
 void suspendTextPainting(bool suspended);
 

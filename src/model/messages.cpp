@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "console/console.h"
+#include "console/form.h"
 #include "console/menu.h"
 #include "console/speech.h"
 #include "model/message_catalogue.h"
@@ -85,6 +86,14 @@ uint8_t askMessage(std::string_view code, int newlines, int color) {
 }
 
 void menuAddMessage(std::string_view code) { console::menuAdd(code, messageText(code)); }
+
+void fieldAddMessage(std::string_view code, std::string& buffer, int capacity, std::string_view options) {
+    const std::string sound(code), label = messageText(code);
+    if (options.empty())
+        console::formAddField(sound, label, buffer, capacity);
+    else
+        console::formAddChoiceField(sound, label, buffer, std::string(options), capacity);
+}
 
 std::string yesNoText(bool flag) { return flag ? "SIM" : base::cp1252("NÃO"); }
 

@@ -38,6 +38,11 @@ uint8_t askMessage(std::string_view code, int newlines, int color);
 // Adds to the option menu being built an item keyed by `code`, showing and speaking its text.
 void menuAddMessage(std::string_view code);
 
+// Adds to the form being built a field labelled and announced by `code`, editing `buffer` (at
+// most `capacity` characters). With `options` ("a|b|c") the field offers them on F9. The form
+// lays its fields out to the window's right edge, so no width is asked for here.
+void fieldAddMessage(std::string_view code, std::string& buffer, int capacity, std::string_view options = {});
+
 // "SIM" or "NÃO", as files and forms hold yes/no values.
 std::string yesNoText(bool flag);
 

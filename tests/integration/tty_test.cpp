@@ -48,26 +48,37 @@ TEST(TerminalBackend, ShowsWhatIsWrittenAndReadsArrowsAndFunctionKeys) {
     TmuxSession tmux(dir);
     const std::string transcript = dir.path + "/transcript";
     const std::string done = dir.path + "/done";
-    ASSERT_TRUE(tmux.start(std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --speech=transcript --config=" +
-                           dir.path + "/Ouvira.ini --system-config=" + dir.path +
-                           "/none.ini --transcript=" + transcript + "; echo $? > " + done +
-                           "; sleep 60"));
-    ASSERT_TRUE(tmux.showing("Aperte teclas")) << tmux.screen();
+    ASSERT_TRUE(tmux.start("XDG_DATA_HOME=" + dir.path + "/data " + std::string(LUDOMAR_BINARY) +
+                           " --backend=tty --audio=null --speech=transcript --config=" + dir.path +
+                           "/Ouvira.ini --system-config=" + dir.path + "/none.ini --transcript=" +
+                           transcript + "; echo $? > " + done + "; sleep 60"));
+    ASSERT_TRUE(tmux.showing("Jogar, Criar, Editar ou Baixar?")) << tmux.screen();
 
-    tmux.text("Olá");
-    tmux.keys({"Up", "F5", "C-Left", "S-IC", "C-b", "F12", "Enter"});
-    ASSERT_TRUE(tmux.showing("Olá")) << tmux.screen();
-    ASSERT_TRUE(tmux.showing("{Up}{F5}{Ctrl+Left}{Shift+Insert}{Ctrl+B}{F12}")) << tmux.screen();
+    // One key at a time, each read before the next: the menu drops keys typed ahead of it.
+    std::string expected = "TITLE Ludomar\n";
+    auto press = [&](const std::vector<std::string>& keys, const std::string& name, bool literal = false) {
+        if (literal) tmux.text(keys[0]);
+        else tmux.keys(keys);
+        expected += "KEY " + name + "\n";
+        return waitFor([&] { return keysRead(transcript) == expected; }, 10s);
+    };
+    ASSERT_TRUE(press({"C-Left"}, "{Ctrl+Left}")) << keysRead(transcript);  // opens the menu
+    ASSERT_TRUE(tmux.showing("Baixar")) << tmux.screen();
+    ASSERT_TRUE(press({"S-IC"}, "{Shift+Insert}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"F12"}, "{F12}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"Down"}, "{Down}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"Enter"}, "{Enter}")) << keysRead(transcript);  // Criar: not yet, a beep
+    ASSERT_TRUE(tmux.showing("Jogar, Criar, Editar ou Baixar?")) << tmux.screen();
+    ASSERT_TRUE(press({"ç"}, "\xC3\xA7", true)) << keysRead(transcript);
+    ASSERT_TRUE(press({"C-b"}, "{Ctrl+B}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"Escape"}, "{Esc}")) << keysRead(transcript);
+    ASSERT_TRUE(tmux.showing("Fim do Ludomar")) << tmux.screen();
 
-    tmux.keys({"Escape"});
     ASSERT_TRUE(waitFor([&] { return !readFile(done).empty(); }, 10s)) << tmux.screen();
     EXPECT_EQ(readFile(done), "0\n");
-    EXPECT_EQ(keysRead(transcript),
-              "KEY O\nKEY l\nKEY \xC3\xA1\nKEY {Up}\nKEY {F5}\nKEY {Ctrl+Left}\n"
-              "KEY {Shift+Insert}\nKEY {Ctrl+B}\nKEY {F12}\nKEY {Enter}\nKEY {Esc}\n"
-              "TITLE Programa terminado\n");
+    EXPECT_EQ(keysRead(transcript), expected + "TITLE Programa terminado\n");
     // The terminal is given back: the program's screen is gone from the pane.
-    EXPECT_TRUE(waitFor([&] { return tmux.screen().find("Aperte teclas") == std::string::npos; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return tmux.screen().find("Jogar, Criar") == std::string::npos; }, 10s))
         << tmux.screen();
 }
 
@@ -75,9 +86,10 @@ TEST(TerminalBackend, ASignalStillRestoresTheTerminal) {
     TempDir dir;
     TmuxSession tmux(dir);
     const std::string done = dir.path + "/done";
-    ASSERT_TRUE(tmux.start(std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --speech=transcript --config=" +
-                           dir.path + "/Ouvira.ini; stty -a > " + done + "; sleep 60"));
-    ASSERT_TRUE(tmux.showing("Aperte teclas")) << tmux.screen();
+    ASSERT_TRUE(tmux.start("XDG_DATA_HOME=" + dir.path + "/data " + std::string(LUDOMAR_BINARY) +
+                           " --backend=tty --audio=null --speech=transcript --config=" + dir.path +
+                           "/Ouvira.ini; stty -a > " + done + "; sleep 60"));
+    ASSERT_TRUE(tmux.showing("Jogar, Criar")) << tmux.screen();
     // Anchored, so that only the program matches and not the tmux command that started it.
     runCommand({"pkill", "-TERM", "-f", "^" + std::string(LUDOMAR_BINARY) + " --backend=tty --audio=null --speech=transcript --config=" + dir.path});
     ASSERT_TRUE(waitFor([&] { return !readFile(done).empty(); }, 10s));

@@ -95,7 +95,7 @@ TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) 
     std::ofstream(dir.path + "/Ouvira.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
     Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--speech=transcript", "--transcript=" + transcript,
                      "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
-                    {x.env()}, dir.path + "/output");
+                    {x.env(), "XDG_DATA_HOME=" + dir.path + "/data"}, dir.path + "/output");
 
     const std::string window = x.findWindow("ludomar");
     ASSERT_FALSE(window.empty()) << readFile(dir.path + "/output");
@@ -108,21 +108,30 @@ TEST(WindowBackend, RealKeysReachTheQueueAndTheWindowShowsTheConfiguredColours) 
     ASSERT_TRUE(runCommand({"setxkbmap", "-display", x.display(), "br"}).has_value());
     ASSERT_TRUE(xdo({"windowfocus", "--sync", window}));
     ASSERT_TRUE(xdo({"mousemove", "--window", window, "200", "200"}));
-    // Each burst waits until the program has read it: the window must keep up on its own.
-    ASSERT_TRUE(xdo({"type", "--delay", "60", "aç"}));
-    ASSERT_TRUE(xdo({"key", "--delay", "20", "ctrl+Left", "shift+Insert", "ctrl+Return", "F1", "F12",
-                     "ctrl+b", "BackSpace"}));
-    ASSERT_TRUE(xdo({"click", "1"}));
-    ASSERT_TRUE(xdo({"click", "3"}));
-    ASSERT_TRUE(xdo({"click", "2"}));
-    ASSERT_TRUE(xdo({"click", "4"}));
-    ASSERT_TRUE(xdo({"click", "5"}));
-    const std::string expected =
-        "KEY a\nKEY \xC3\xA7\nKEY {Ctrl+Left}\nKEY {Shift+Insert}\nKEY {Ctrl+Enter}\nKEY {F1}\n"
-        "KEY {F12}\nKEY {Ctrl+B}\nKEY {Backspace}\nKEY {Enter}\nKEY {Esc}\n";
-    // The right button is Esc, which ends the program: that is the last key.
-    ASSERT_TRUE(waitFor([&] { return keysRead(transcript).starts_with(expected); }, 20s))
-        << keysRead(transcript);
+    ASSERT_TRUE(waitFor([&] { return readFile(transcript).find("Baixar?") != std::string::npos; }, 20s));
+
+    // One key at a time, each read before the next: the menu drops keys typed ahead of it.
+    std::string expected = "TITLE Ludomar\n";
+    auto press = [&](std::vector<std::string> action, const std::string& name) {
+        if (!xdo(std::move(action))) return false;
+        expected += "KEY " + name + "\n";
+        return waitFor([&] { return keysRead(transcript) == expected; }, 20s);
+    };
+    ASSERT_TRUE(press({"type", "a"}, "a")) << keysRead(transcript);
+    ASSERT_TRUE(press({"type", "ç"}, "\xC3\xA7")) << keysRead(transcript);
+    ASSERT_TRUE(press({"key", "ctrl+Left"}, "{Ctrl+Left}")) << keysRead(transcript);  // the menu
+    ASSERT_TRUE(press({"key", "shift+Insert"}, "{Shift+Insert}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"key", "ctrl+Return"}, "{Ctrl+Enter}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"key", "F1"}, "{F1}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"key", "F12"}, "{F12}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"key", "BackSpace"}, "{Backspace}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"click", "2"}, "{F9}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"click", "5"}, "{Down}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"click", "4"}, "{Up}")) << keysRead(transcript);
+    ASSERT_TRUE(press({"click", "1"}, "{Enter}")) << keysRead(transcript);  // Jogar: a beep
+    ASSERT_TRUE(press({"key", "ctrl+b"}, "{Ctrl+B}")) << keysRead(transcript);
+    // The right button is Esc, which ends the program.
+    ASSERT_TRUE(press({"click", "3"}, "{Esc}")) << keysRead(transcript);
     EXPECT_EQ(program.wait(20s), 0);
     EXPECT_EQ(keysRead(transcript), expected + "TITLE Programa terminado\n");
 }
@@ -134,7 +143,7 @@ TEST(WindowBackend, AScreenshotOfTheWindowShowsTextInTheConfiguredColours) {
     std::ofstream(dir.path + "/Ouvira.ini") << "[VIDEO]\nCORFUNDO=1\nCORLETRA=14\n";
     Process program({LUDOMAR_BINARY, "--backend=sdl", "--audio=null", "--speech=transcript",
                      "--config=" + dir.path + "/Ouvira.ini", "--system-config=" + dir.path + "/none.ini"},
-                    {x.env()}, dir.path + "/output");
+                    {x.env(), "XDG_DATA_HOME=" + dir.path + "/data"}, dir.path + "/output");
     const std::string window = x.findWindow("ludomar");
     ASSERT_FALSE(window.empty()) << readFile(dir.path + "/output");
 

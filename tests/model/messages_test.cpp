@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -285,3 +287,17 @@ TEST_F(SpokenMessages, ClearRightPanelKeepsTheRestAndTheCursor) {
 }
 
 }  // namespace
+
+TEST(MessageCatalogue, EveryCodeTheProgramUsesExists) {
+    // Every quoted "ZU…" in the sources outside the catalogue itself must be a code of it.
+    const std::regex quoted("\"(ZU[A-Z0-9_]+)\"");
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LUDOMAR_SOURCE_DIR) + "/src")) {
+        if (!entry.is_regular_file() || entry.path().filename() == "message_texts.cpp") continue;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it, ++seen)
+            EXPECT_TRUE(model::isMessageCode((*it)[1].str())) << (*it)[1] << " in " << entry.path();
+    }
+    EXPECT_GT(seen, 10);  // the start-up and the main menu use a dozen at least
+}

@@ -21,7 +21,8 @@ if [ -f "$cases/$name.args" ]; then
 fi
 
 status=0
-(cd "$work" && "$bin" "$@" > "$work/stdout" 2> "$work/stderr") || status=$?
+# The user's data folder is the scratch folder's: the first run seeds it there.
+(cd "$work" && XDG_DATA_HOME="$work/data" "$bin" "$@" > "$work/stdout" 2> "$work/stderr") || status=$?
 
 {
     echo "--- exit"; echo "$status"
