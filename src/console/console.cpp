@@ -48,6 +48,8 @@ struct ConsoleState {
     std::unique_ptr<platform::BrailleDisplay> braille;
     int brailleRow = -1, brailleColumn = -1;  // what the braille display shows now
     std::vector<uint8_t> brailleKeys;
+    std::optional<platform::MagnifiedLine> magnified;
+    bool magnifiedChanged = false;  // shown or removed since the backend last saw it
 
     explicit ConsoleState(const VideoSettings& s) : settings(s), screen(s.startAttribute()) {}
 };
@@ -82,7 +84,9 @@ void present() {
     uint32_t dirty = c.screen.takeDirtyRows();
     const bool cursorMoved = c.screen.absoluteRow() != c.brailleRow ||
                              c.screen.absoluteColumn() != c.brailleColumn;
-    if (dirty == 0 && caret == c.caretShown && !caret && !(cursorMoved && c.braille)) return;
+    if (dirty == 0 && caret == c.caretShown && !caret && !(cursorMoved && c.braille) && !c.magnifiedChanged)
+        return;
+    c.magnifiedChanged = false;
     c.caretShown = caret;
     platform::ScreenView view;
     view.chars = c.screen.chars();
@@ -94,6 +98,7 @@ void present() {
     view.picture = c.picture.get();
     view.pictureX = c.pictureX;
     view.pictureY = c.pictureY;
+    view.magnified = c.magnified ? &*c.magnified : nullptr;
     c.backend->present(view, dirty);
     showCursorRowInBraille(dirty);
 }
@@ -373,6 +378,35 @@ int windowPixelWidth() {
 void suspendTextPainting(bool suspended) {
     ConsoleState& c = state();
     if (platform::Renderer* r = c.backend->renderer()) r->setTextSuspended(suspended);
+    c.screen.markAllDirty();
+    present();
+}
+
+void setMagnifiedLine(const platform::MagnifiedLine& line) {
+    ConsoleState& c = state();
+    if (c.magnified == line) return;
+    c.magnified = line;
+    c.magnifiedChanged = true;
+}
+
+void clearMagnifiedLine() {
+    ConsoleState& c = state();
+    if (!c.magnified) return;
+    c.magnified.reset();
+    c.magnifiedChanged = true;
+    // Called as a widget ends, when no wait may follow for a while: show the cells at once.
+    present();
+}
+
+const platform::MagnifiedLine* magnifiedLine() {
+    ConsoleState& c = state();
+    return c.magnified ? &*c.magnified : nullptr;
+}
+
+void toggleScreenMagnifier() {
+    ConsoleState& c = state();
+    c.backend->toggleMagnifier();
+    // The backend shows the framebuffer anew, enlarged or whole.
     c.screen.markAllDirty();
     present();
 }

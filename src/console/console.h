@@ -110,6 +110,16 @@ int windowPixelWidth();
 // While a video plays over the window the text is not painted.
 void suspendTextPainting(bool suspended);
 
+// --- low vision ---
+// The magnified line drawn over the top of the window (the magnifier module decides what it
+// holds); it stays until cleared. Clearing it shows the cells it covered again.
+void setMagnifiedLine(const platform::MagnifiedLine& line);
+void clearMagnifiedLine();
+// The line shown now, or null.
+const platform::MagnifiedLine* magnifiedLine();
+// Alt+Ctrl+F9: the screen magnifier, on or off. Only the desktop window has one.
+void toggleScreenMagnifier();
+
 // --- window ---
 void setWindowTitle(std::string_view title);
 std::string windowTitle();

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/key_translation.h"
+#include "console/magnifier.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
 
@@ -95,7 +96,7 @@ private:
 void FieldEditor::draw() {
     if (m_pos < m_firstVisible) m_firstVisible = m_pos;
     else if (m_pos > m_firstVisible + m_width) m_firstVisible = m_pos - m_width;
-    // The magnified line for low vision is not drawn yet; the field shows at its normal size.
+    showMagnifiedText(m_text, m_pos);
     const uint8_t attribute = textAttribute();
     moveCursor(m_column, m_row);
     for (int i = 0; i < m_width; ++i) {
@@ -392,8 +393,8 @@ int FieldEditor::extended(uint8_t code) {
         case kCtrlF11: sayPowerStatus(); break;
         case kF12: openWord(); break;
         case kCtrlF9:
-            // With Alt this toggles the screen magnifier, which is not part of this program yet.
-            if (!altHeld()) result = code;
+            if (altHeld()) toggleScreenMagnifier();
+            else result = code;
             break;
         case kShiftInsert: paste(); break;
         case kCtrlInsert: copy(); break;
@@ -420,7 +421,7 @@ int FieldEditor::run() {
     }
     setWaveAsynchronous(wasAsynchronous);
     g_lastFieldPosition = m_pos;
-    // Repainting the window would remove the magnified line; nothing to remove yet.
+    removeMagnifiedText();
     moveCursor(m_column, m_row);
     write(std::string_view(m_text).substr(0, size_t(m_width)));
     moveCursor(m_column, m_row);

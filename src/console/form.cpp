@@ -38,6 +38,7 @@ FormState& form() {
 
 constexpr int kLastRow = 25;
 constexpr int kEnter = 13, kEsc = 27, kTab = 9;
+constexpr int kCtrlF9 = 102;  // with Alt: the screen magnifier
 
 int displayWidth(const TCampo& f) { return std::clamp(f.length, 1, 79 - kFormLabelWidth); }
 
@@ -173,7 +174,7 @@ int formRun(bool fieldCommands) {
         else if (key == kUp) --n;
         else if (key == kCtrlUp) n = 1;
         else if (key == kCtrlDown) n = count;
-        // Alt+Ctrl+F9 would toggle the screen magnifier, which the program does not have yet.
+        else if (key == kCtrlF9 && altHeld()) toggleScreenMagnifier();
         n = std::clamp(n, 0, count + 1);
 
         while (rowOf(n) > kLastRow && s.scroll < maxScroll) {

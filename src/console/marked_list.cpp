@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/key_translation.h"
+#include "console/magnifier.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
 
@@ -59,7 +60,7 @@ void draw(const ListState& l, bool announce) {
     setForeColor(normal);
     if (announce && inList(l, l.current)) {
         if (l.marks[l.current]) playBeep();
-        // The magnified line would show the entry here (not built yet).
+        showMagnifiedText(l.texts[l.current], 1);
         speakText(l.texts[l.current]);
     }
     const int row = std::clamp(l.y1 + l.current - l.firstVisible, l.y1, l.y1 + rows(l) - 1);
@@ -126,7 +127,7 @@ ListChoice listSelect(int start, bool announceFirst) {
         stopSpeech();
         const bool shift = shiftHeld();
         if (code == kCtrlF9 && altHeld()) {
-            // Alt+Ctrl+F9 would toggle the screen magnifier, which is not built yet.
+            toggleScreenMagnifier();
             continue;
         }
         if (endsSelection(code)) {
@@ -186,7 +187,7 @@ ListChoice listSelect(int start, bool announceFirst) {
     choice.valid = choice.entry >= 1 && choice.entry <= count(l);
     setForeColor(l.savedAttribute & 15);
     setBackColor(l.savedAttribute >> 4);
-    // Repainting the window here would remove the magnified line (not built yet).
+    removeMagnifiedText();
     return choice;
 }
 

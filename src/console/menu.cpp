@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "console/console.h"
 #include "console/key_translation.h"
+#include "console/magnifier.h"
 #include "console/saved_area.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kNormalColor = 15;
 constexpr int kCurrentColor = 14;
+constexpr uint8_t kCtrlF9 = 102;  // with Alt: the screen magnifier
 
 struct MenuState {
     int column = 1, row = 1, width = 1, height = 1;
@@ -103,8 +105,7 @@ struct MenuScope {
         setForeColor(m.savedAttribute & 15);
         setBackColor(m.savedAttribute >> 4);
         moveCursor(m.savedColumn, m.savedRow);
-        // The magnified line would be removed by repainting the window here; the low-vision
-        // magnification is not built yet.
+        removeMagnifiedText();
         m.items.clear();
     }
 };
@@ -172,7 +173,9 @@ int menuSelect() {
                     case keycode::kCtrlPageUp: i = 1; break;
                     case keycode::kEnd:
                     case keycode::kCtrlPageDown: i = count; break;
-                    // Alt+Ctrl+F9 would toggle the screen magnifier, which is not built yet.
+                    case kCtrlF9:
+                        if (altHeld()) toggleScreenMagnifier();
+                        break;
                     default: break;
                 }
             } else if (key == 17) {  // Ctrl+Q: where am I
@@ -201,7 +204,8 @@ int menuSelect() {
             }
             if (redraw) drawVisibleItems(m);
             drawItem(m, i, kCurrentColor);
-            // The magnified line would show the item's text here (not built yet).
+            // The console's cursor stands on the item's first character.
+            showMagnifiedText(m.items[i - 1].texto, 1);
             announce(m.items[i - 1], key == 0 && extended == keycode::kRight);
         }
         firstPass = false;

@@ -12,6 +12,7 @@
 #include "base/transcript.h"
 #include "console/config.h"
 #include "console/console.h"
+#include "console/magnifier.h"
 #include "console/number_words.h"
 #include "console/video_settings.h"
 #include "console/wave_player.h"
@@ -234,6 +235,7 @@ void applySpeedLevel(int level) {
 
 void speechInit(int level, std::string_view programSoundDirectory) {
     SpeechState& s = speech();
+    loadMagnifierSettings();
     setLegacyMode(settingIsYes(readConfig("OUVIRA", "LEGADO")));
     if (level <= 0) level = parseSettingNumber(readConfig("TRADUTOR", "VELOCIDADE"));
     if (level < 1 || level > 5) level = 3;

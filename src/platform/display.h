@@ -20,6 +20,20 @@ class Renderer;
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
+// The low-vision magnified line: a stretch of text drawn `factor` times the cell size in a
+// band across the whole width of the window, from text row `top` down `factor` rows, over
+// everything else. Colours are logical (through the colour map, as the cells' are).
+struct MagnifiedLine {
+    std::string text;  // code page 1252, already cut to what fits (80 / factor characters)
+    int cursor = -1;   // index in `text` of the character drawn in `cursorColor`; -1: none
+    int factor = 3;    // 1..10
+    int top = 0;       // text row of the band's top, 0-based
+    int textColor = 14;
+    int backColor = 6;
+    int cursorColor = 3;
+    bool operator==(const MagnifiedLine&) const = default;
+};
+
 // What a backend needs to show the console: the cells, the cursor, the colours.
 struct ScreenView {
     const uint8_t* chars = nullptr;  // kScreenRows × kScreenColumns, code page 1252
@@ -32,6 +46,8 @@ struct ScreenView {
     const Picture* picture = nullptr;
     int pictureX = 0;
     int pictureY = 0;
+    // The magnified line over everything, when one is shown.
+    const MagnifiedLine* magnified = nullptr;
 };
 
 // How the console is waiting when it asks for events. The headless backend's key script
@@ -64,6 +80,10 @@ public:
         return true;
     }
     virtual std::optional<std::string> clipboardText() { return m_clipboard; }
+
+    // Switches the screen magnifier (the area around the cursor shown enlarged) on or off.
+    // Only a desktop window can do it; elsewhere nothing happens.
+    virtual void toggleMagnifier() {}
 
     // The renderer whose framebuffer this backend shows (none for the terminal).
     virtual Renderer* renderer() { return nullptr; }

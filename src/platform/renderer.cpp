@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/font.h"
 
@@ -34,6 +35,15 @@ namespace {
 constexpr uint32_t kAllRows = (1u << kScreenRows) - 1;
 
 uint32_t rowBit(int row) { return 1u << row; }
+
+// The text rows a magnified line covers.
+uint32_t bandRows(const MagnifiedLine& line) {
+    const int top = std::clamp(line.top, 0, kScreenRows);
+    const int bottom = std::clamp(line.top + std::clamp(line.factor, 1, 10), 0, kScreenRows);
+    uint32_t rows = 0;
+    for (int row = top; row < bottom; ++row) rows |= rowBit(row);
+    return rows;
+}
 
 // Finished cells, coloured, keyed by (byte, text colour, background colour). A screen holds
 // a few hundred different cells at most, and copying a finished cell row by row costs little
@@ -123,6 +133,7 @@ private:
     void drawCaret(const ScreenView& view, int column, int row);
     // Copies the overlay's rows that fall in [top, bottom) of the framebuffer.
     void drawOverlay(const ScreenView& view, int top, int bottom);
+    void drawMagnified(const ScreenView& view, const MagnifiedLine& line);
 
     std::unique_ptr<CellFont> m_font;
     CellMetrics m_cell;
@@ -132,6 +143,8 @@ private:
     int m_caretColumn = 0;
     int m_caretRow = 0;
     OverlayPlace m_overlay;
+    // The magnified line as last drawn, so that changing or removing it repaints its band.
+    std::optional<MagnifiedLine> m_magnified;
     // Rows went unpainted while text was suspended: the next painting repaints them all.
     bool m_stale = false;
 };
@@ -166,6 +179,17 @@ void SoftwareRenderer::render(const ScreenView& view, uint32_t dirtyRows, bool e
         m_overlay = overlay;
     }
 
+    // The magnified line likewise: its old band is repainted when it changes or goes, and it
+    // is drawn again whenever a row under it was painted.
+    std::optional<MagnifiedLine> magnified;
+    if (view.magnified && view.magnified->factor > 0) magnified = *view.magnified;
+    bool magnifiedWhole = false;
+    if (magnified != m_magnified) {
+        if (m_magnified) dirty |= bandRows(*m_magnified);
+        m_magnified = std::move(magnified);
+        magnifiedWhole = true;
+    }
+
     // The caret is part of the cell it sits on: the rows it leaves and enters are repainted.
     const bool hasCells = view.chars && view.attrs;
     const bool caretWanted = view.caretVisible && hasCells;
@@ -190,6 +214,9 @@ void SoftwareRenderer::render(const ScreenView& view, uint32_t dirtyRows, bool e
         for (int row = 0; row < kScreenRows; ++row)
             if (dirty & rowBit(row)) drawOverlay(view, row * m_cell.height, (row + 1) * m_cell.height);
     }
+
+    if (m_magnified && (magnifiedWhole || overlayWhole || (dirty & bandRows(*m_magnified))))
+        drawMagnified(view, *m_magnified);
 }
 
 void SoftwareRenderer::paintRow(const ScreenView& view, int row) {
@@ -256,6 +283,42 @@ void SoftwareRenderer::drawOverlay(const ScreenView& view, int top, int bottom) 
         uint32_t* target = m_pixels.data() + row * m_width + left;
         // Pictures are opaque over the console: their alpha is not used.
         for (int64_t i = 0; i < right - left; ++i) target[i] = source[i] & 0xFFFFFF;
+    }
+}
+
+// The glyphs are the cell font's coverage masks enlarged by repeating each pixel factor times
+// each way: blocky at large factors, but it needs no second face and every glyph is at hand.
+void SoftwareRenderer::drawMagnified(const ScreenView& view, const MagnifiedLine& line) {
+    const int k = std::clamp(line.factor, 1, 10);
+    const int w = m_cell.width, h = m_cell.height;
+    const int top = std::clamp(line.top, 0, kScreenRows) * h;
+    const int bottom = std::min(top + k * h, m_height);
+    const uint32_t bg = paletteColor(view.colorMap, line.backColor);
+    for (int y = top; y < bottom; ++y) std::fill_n(m_pixels.data() + static_cast<size_t>(y) * m_width, m_width, bg);
+    auto mix = [](uint32_t f, uint32_t b, int a) {
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int fc = (f >> shift) & 0xFF, bc = (b >> shift) & 0xFF;
+            out |= static_cast<uint32_t>((fc * a + bc * (255 - a) + 127) / 255) << shift;
+        }
+        return out;
+    };
+    for (size_t i = 0; i < line.text.size(); ++i) {
+        const int left = static_cast<int>(i) * k * w;
+        if (left >= m_width) break;
+        const uint8_t* coverage = m_font->coverage(static_cast<uint8_t>(line.text[i]));
+        if (!coverage) continue;
+        const int colour = static_cast<int>(i) == line.cursor ? line.cursorColor : line.textColor;
+        const uint32_t fg = paletteColor(view.colorMap, colour);
+        const int right = std::min(left + k * w, m_width);
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* source = coverage + ((y - top) / k) * w;
+            uint32_t* target = m_pixels.data() + static_cast<size_t>(y) * m_width;
+            for (int x = left; x < right; ++x) {
+                const int a = source[(x - left) / k];
+                if (a != 0) target[x] = a == 255 ? fg : mix(fg, bg, a);
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -105,6 +106,11 @@ struct SdlBackend::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool repaintAll = true;
+    // The screen magnifier: a quarter of the framebuffer around the cursor, shown twice the
+    // size. The cursor's centre in framebuffer pixels keeps it following the cursor.
+    bool magnifier = false;
+    int cursorX = 0;
+    int cursorY = 0;
 };
 
 SdlBackend::SdlBackend() : m_impl(std::make_unique<Impl>()) {}
@@ -261,6 +267,9 @@ void SdlBackend::present(const ScreenView& view, uint32_t dirtyRows) {
     const bool everything = s.repaintAll;
     s.repaintAll = false;
     m_renderer->render(view, dirtyRows, everything);
+    const CellMetrics cell = m_renderer->metrics();
+    s.cursorX = std::clamp(view.cursorColumn, 0, kScreenColumns - 1) * cell.width + cell.width / 2;
+    s.cursorY = std::clamp(view.cursorRow, 0, kScreenRows - 1) * cell.height + cell.height / 2;
     SDL_UpdateTexture(s.texture, nullptr, m_renderer->pixels().data(),
                       m_renderer->width() * static_cast<int>(sizeof(uint32_t)));
     redisplay();
@@ -270,8 +279,22 @@ void SdlBackend::redisplay() {
     Impl& s = *m_impl;
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    if (s.magnifier) {
+        SDL_Rect source;
+        source.w = std::max(m_renderer->width() / 2, 1);
+        source.h = std::max(m_renderer->height() / 2, 1);
+        source.x = std::clamp(s.cursorX - source.w / 2, 0, m_renderer->width() - source.w);
+        source.y = std::clamp(s.cursorY - source.h / 2, 0, m_renderer->height() - source.h);
+        SDL_RenderCopy(s.renderer, s.texture, &source, nullptr);
+    } else {
+        SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    }
     SDL_RenderPresent(s.renderer);
+}
+
+void SdlBackend::toggleMagnifier() {
+    m_impl->magnifier = !m_impl->magnifier;
+    redisplay();
 }
 
 void SdlBackend::setTitle(std::string_view cp1252Title) {

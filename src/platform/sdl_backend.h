@@ -32,6 +32,7 @@ public:
     void waitForEvents(const PollContext& context, int timeoutMs) override;
     void present(const ScreenView& view, uint32_t dirtyRows) override;
     void setTitle(std::string_view cp1252Title) override;
+    void toggleMagnifier() override;
     bool setClipboardText(std::string_view cp1252) override;
     std::optional<std::string> clipboardText() override;
     Renderer* renderer() override { return m_renderer.get(); }
