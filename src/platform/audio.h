@@ -97,11 +97,11 @@ protected:
     Mixer m_mixer;
 };
 
-// `spec` is "sdl", "null" or "capture:FILE.wav". An SDL device that cannot open falls back
+// `outputName` is "sdl", "null" or "capture:FILE.wav". An SDL device that cannot open falls back
 // to SDL's dummy driver (said once). `deviceName` names the SDL output device; empty or
-// unknown means the default one. Fails only on a bad spec or an uncreatable capture file.
+// unknown means the default one. Fails only on an unknown output or an uncreatable capture file.
 base::Expected<std::unique_ptr<AudioOutput>, std::string> openAudioOutput(
-    std::string_view spec, const std::string& deviceName = {});
+    std::string_view outputName, const std::string& deviceName = {});
 
 // A parsed RIFF WAVE file: its PCM format and sample data.
 struct WaveData {

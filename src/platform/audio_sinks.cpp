@@ -253,16 +253,16 @@ private:
 }  // namespace
 
 base::Expected<std::unique_ptr<AudioOutput>, std::string> openAudioOutput(
-    std::string_view spec, const std::string& deviceName) {
+    std::string_view outputName, const std::string& deviceName) {
     constexpr std::string_view kCapture = "capture:";
-    if (spec == "null") return std::make_unique<NullOutput>();
-    if (spec == "sdl") {
+    if (outputName == "null") return std::make_unique<NullOutput>();
+    if (outputName == "sdl") {
         auto out = std::make_unique<SdlOutput>();
         if (out->start(deviceName)) return out;
         return std::make_unique<NullOutput>();
     }
-    if (spec.starts_with(kCapture)) {
-        const std::string path(spec.substr(kCapture.size()));
+    if (outputName.starts_with(kCapture)) {
+        const std::string path(outputName.substr(kCapture.size()));
         if (path.empty())
             return base::unexpected(base::cp1252("falta o nome do arquivo de captura de som"));
         std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -272,7 +272,7 @@ base::Expected<std::unique_ptr<AudioOutput>, std::string> openAudioOutput(
                 base::fromUtf8(path));
         return std::make_unique<CaptureOutput>(file);
     }
-    return base::unexpected(base::cp1252("saída de som desconhecida: ") + base::fromUtf8(spec));
+    return base::unexpected(base::cp1252("saída de som desconhecida: ") + base::fromUtf8(outputName));
 }
 
 }  // namespace platform

@@ -58,10 +58,10 @@ ScriptedKey typeChar(unsigned char c) {
 }
 
 // A chord of the six-key braille keyboard: "1-3-4", "space+1-2-5", "space".
-std::optional<ScriptedKey> chord(std::string_view spec) {
+std::optional<ScriptedKey> chord(std::string_view dots) {
     static constexpr char kDotKeys[] = {'F', 'D', 'S', 'J', 'K', 'L'};
     std::vector<std::pair<Key, char>> keys;
-    std::string s = upper(base::trimBlanks(spec));
+    std::string s = upper(base::trimBlanks(dots));
     if (s.starts_with("SPACE")) {
         keys.emplace_back(Key::Space, ' ');
         s.erase(0, 5);

@@ -412,17 +412,17 @@ int16_t sampleAt(const WaveData& wave, size_t frame, int side) {
 }
 
 TEST_F(AudioOutputTest, RejectsUnknownOutputs) {
-    for (const char* spec : {"", "SDL", "nul", "capture", "alsa"}) {
-        auto out = openAudioOutput(spec);
-        ASSERT_FALSE(out.has_value()) << spec;
-        EXPECT_EQ(out.error(), base::cp1252("saída de som desconhecida: ") + spec);
+    for (const char* name : {"", "SDL", "nul", "capture", "alsa"}) {
+        auto out = openAudioOutput(name);
+        ASSERT_FALSE(out.has_value()) << name;
+        EXPECT_EQ(out.error(), base::cp1252("saída de som desconhecida: ") + name);
     }
 }
 
 TEST_F(AudioOutputTest, CaptureFileThatCannotBeCreatedIsAnError) {
-    for (const char* spec : {"capture:", "capture:/nonexistent-folder/x.wav"}) {
-        auto out = openAudioOutput(spec);
-        ASSERT_FALSE(out.has_value()) << spec;
+    for (const char* name : {"capture:", "capture:/nonexistent-folder/x.wav"}) {
+        auto out = openAudioOutput(name);
+        ASSERT_FALSE(out.has_value()) << name;
         EXPECT_FALSE(out.error().empty());
     }
 }
