@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "app/settings.h"
@@ -125,6 +126,8 @@ int run(int argc, char** argv) {
         std::printf("Ludomar %s (compila\xC3\xA7\xC3\xA3o %s)\n", kVersion, base::kVersion);
         return 0;
     }
+    // A batch command: findings on stdout, before any window, sound or speech exists.
+    if (!o.checkFile.empty()) return runCheck(o.checkFile, stdout);
 
     base::clock().setVirtual(o.virtualTime);
     if (o.now) base::clock().setWallStart(*base::parseLocalTimestamp(*o.now));

@@ -18,7 +18,7 @@ bool oneOf(std::string_view v, std::initializer_list<std::string_view> allowed) 
 
 // Options that later parts of the program will answer; until then they are refused plainly
 // rather than ignored.
-constexpr std::string_view kNotYet[] = {"--script", "--label", "--check", "--playtest"};
+constexpr std::string_view kNotYet[] = {"--script", "--label", "--playtest"};
 
 }  // namespace
 
@@ -47,7 +47,7 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
         for (auto later : kNotYet)
             if (name == later) return fail("a opção " + name + " ainda não está disponível");
         if (!oneOf(name, {"--backend", "--speech", "--audio", "--keys", "--transcript", "--screen",
-                          "--screenshot", "--config", "--system-config", "--now", "--seed"}))
+                          "--screenshot", "--config", "--system-config", "--now", "--seed", "--check"}))
             return fail("opção desconhecida: " + arg + " (veja --help)");
         if (!needValue()) return fail("a opção " + name + " precisa de um valor (" + name + "=...)");
 
@@ -79,6 +79,8 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             if (!base::parseLocalTimestamp(value))
                 return fail("--now espera data e hora como 2024-03-01T10:30:00, não " + value);
             cl.now = value;
+        } else if (name == "--check") {
+            cl.checkFile = value;
         } else if (name == "--seed") {
             uint64_t seed = 0;
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
@@ -111,6 +113,7 @@ std::string usageText() {
         "  --virtual-time               o relógio avança sem esperar (testes)\n"
         "  --now=2024-03-01T10:30:00    data e hora de partida do relógio\n"
         "  --seed=N                     semente das escolhas ao acaso\n"
+        "  --check=JOGO.jog             verifica o jogo e lista os problemas, sem janela nem fala\n"
         "  --help                       mostra esta ajuda\n"
         "  --version                    mostra a versão\n");
 }

@@ -27,6 +27,7 @@ struct CommandLine {
     std::optional<uint64_t> seed;
     bool help = false;
     bool version = false;
+    std::string checkFile;   // --check=FILE: check the game and print findings, nothing else
     std::string gameFile;    // the one optional argument
 };
 

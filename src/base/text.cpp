@@ -172,9 +172,20 @@ std::string encodeText(std::string_view cp1252, TextEncoding encoding) {
 }
 
 Expected<std::string, std::error_code> readFileBytes(const std::string& systemPath) {
-    std::ifstream in(systemPath, std::ios::binary);
+    std::ifstream in(systemPath, std::ios::binary | std::ios::ate);
     if (!in) return unexpected(std::error_code(errno ? errno : ENOENT, std::generic_category()));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One allocation of the right size and one read: large games are read often.
+    std::string bytes;
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    // A file that grew (or has no size, like /proc files) is read on to its end.
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<size_t>(in.gcount()));
     if (in.bad()) return unexpected(std::make_error_code(std::errc::io_error));
     return bytes;
 }

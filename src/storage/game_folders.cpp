@@ -1,0 +1,215 @@
+#include "storage/game_folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "base/paths.h"
+#include "base/text.h"
+#include "console/console.h"
+#include "console/field.h"
+#include "console/file_chooser.h"
+#include "console/key_translation.h"
+#include "console/menu.h"
+#include "console/speech.h"
+#include "model/game.h"
+#include "model/messages.h"
+
+namespace storage {
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+
+void endLine(int count = 1) {
+    for (int i = 0; i < count; ++i) console::write("\r\n");
+}
+
+bool changeDirectory(const std::string& systemPath) {
+    return !systemPath.empty() && ::chdir(systemPath.c_str()) == 0;
+}
+
+std::string currentDirectory() {
+    std::error_code ec;
+    auto path = std::filesystem::current_path(ec);
+    return ec ? std::string() : path.string();
+}
+
+// One key; an extended key's code is read too, so that it does not stay queued.
+uint8_t readOneKey() { return console::readKey().character; }
+
+bool hasGameExtension(std::string_view name) {
+    return name.size() >= 4 && base::upperCaseText(name.substr(name.size() - 4)) == ".JOG";
+}
+
+bool createEmptyFile(const std::string& systemPath) {
+    const int fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    return ::close(fd) == 0;
+}
+
+}  // namespace
+
+std::string& gameFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::vector<std::string> gameFolderNames(const std::string& gamesRoot) {
+    std::vector<std::string> names;
+    for (std::string& entry : base::listDirectory(gamesRoot))
+        if (entry != "." && entry != ".." && base::directoryExists(base::joinPath(gamesRoot, entry)))
+            names.push_back(std::move(entry));
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return console::fileNameBefore(base::fromSystemPath(a), base::fromSystemPath(b));
+    });
+    return names;
+}
+
+std::string chooseGameFolder(const std::string& gamesRoot) {
+    const std::vector<std::string> folders = gameFolderNames(gamesRoot);
+
+    console::flushKeys();
+    endLine();
+    model::speakMessage("ZUESCPAS", 1);
+    // Room for the menu below the prompt, even at the bottom of the screen.
+    endLine(7);
+    console::moveCursor(console::cursorColumn(), std::max(1, console::cursorRow() - 7));
+
+    size_t width = 20;
+    for (const std::string& f : folders) width = std::max(width, base::fromSystemPath(f).size());
+    const int row = console::cursorRow();
+    console::menuBegin(console::cursorColumn(), row, int(width), 4, 26 - row);
+    for (const std::string& f : folders) console::menuAdd("", base::fromSystemPath(f));
+    console::flushKeys();
+    const int item = console::menuSelect();
+
+    std::string result;
+    if (item >= 1 && item <= int(folders.size())) {
+        const std::string folder = base::joinPath(gamesRoot, folders[size_t(item - 1)]);
+        console::write(base::fromSystemPath(folder));
+        endLine();
+        if (changeDirectory(folder))
+            result = folder;
+        else
+            model::speakMessage("ZUERCRIA", 2);
+    } else {
+        model::speakMessage("ZUDESIST", 1);
+    }
+    gameFolder() = result;
+    return result;
+}
+
+bool chooseGameFile(std::string& name) {
+    endLine();
+    console::buildFileList("*.jog", console::kAttrArchive);
+    if (console::fileList().size() == 1) name = console::fileList().front().name;
+    const bool anyGame = !console::fileList().empty();
+    console::freeFileList();
+
+    if (name.empty()) {
+        model::speakMessage("ZUNOMJOG", 1);
+        const int column = console::cursorColumn(), row = console::cursorRow();
+        name = std::string(base::trimBlanks(console::readFileName(10, "*.jog")));
+        console::moveCursor(column, row);
+        console::write(name);
+        endLine();
+    }
+    if (name.empty()) {
+        // The name reader does not tell which key ended it: an empty name from a folder with
+        // games was given up (Esc or Enter); from a folder without any, the browse found none.
+        model::speakMessage(anyGame ? "ZUDESIST" : "ZUNAOTEM", 1);
+        return false;
+    }
+    if (!hasGameExtension(name)) name += ".jog";
+
+    if (base::fileExists(base::resolveExisting(name))) return true;
+
+    model::speakMessage("ZUNAOEXI", 1);
+    model::speakMessage("ZUQUERCR", 0);
+    const uint8_t key = readOneKey();
+    endLine();
+    if (key != 'S' && key != 's') {
+        model::speakMessage("ZUDESIST", 1);
+        return false;
+    }
+    if (!createEmptyFile(base::toSystemPath(name))) {
+        model::speakMessage("ZUERRCRI", 1);
+        return false;
+    }
+    // Loading the empty file afterwards changes nothing, so the new game stays.
+    model::newGame();
+    return true;
+}
+
+std::string createGameFolder(const std::string& gamesRoot) {
+    model::speakMessage("ZUDIRACR", 1);
+    const int column = console::cursorColumn(), row = console::cursorRow();
+    std::string name;
+    const int key = console::editFieldToEdge(name, column, row, true, 120);
+    if (key == kEsc) {
+        endLine();
+        return {};
+    }
+    console::moveCursor(column, row);
+    console::write(name);
+    endLine();
+
+    std::string path;
+    if (key != kEnter) {
+        path = chooseGameFolder(gamesRoot);  // a full path
+    } else {
+        name = std::string(base::trimBlanks(name));
+        if (!name.empty()) path = base::resolveExisting(name);
+    }
+    if (path.empty()) return {};
+
+    if (base::directoryExists(path)) {
+        endLine();
+        model::speakMessage("ZUDIREXI", 0);
+        const uint8_t answer = readOneKey();
+        endLine(2);
+        if (answer != 'S' && answer != 's') {
+            model::speakMessage("ZUDESIST", 2);
+            return {};
+        }
+    } else if (::mkdir(path.c_str(), 0777) != 0) {
+        model::speakMessage("ZUERCRIA", 0);
+        return {};
+    }
+
+    if (!changeDirectory(path)) {
+        model::speakMessage("ZUERACED", 0);
+        return {};
+    }
+    gameFolder() = currentDirectory();
+    return gameFolder();
+}
+
+std::string listFiles(std::string_view mask) {
+    std::string out;
+    if (console::buildFileList(mask, console::kAttrArchive) > 0) {
+        console::sortFileList(0);
+        for (const console::FileEntry& e : console::fileList()) {
+            if (!out.empty()) out += '|';
+            out += e.name;
+        }
+    }
+    console::freeFileList();
+    return out;
+}
+
+std::string cleanOptionList(std::string_view text) {
+    std::string out(text);
+    while (out.starts_with('|')) out.erase(0, 1);
+    while (out.ends_with('|')) out.pop_back();
+    for (size_t at = out.find("||"); at != std::string::npos; at = out.find("||")) out.erase(at, 1);
+    return out;
+}
+
+}  // namespace storage
