@@ -568,11 +568,18 @@ std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_v
 
 const std::string& chosenSystemPath() { return state().chosenSystemPath; }
 
+namespace {
+int g_lastFileNameKey = 0;
+}  // namespace
+
+int lastFileNameKey() { return g_lastFileNameKey; }
+
 std::string readFileName(int rows, std::string_view defaultPatterns) {
     for (;;) {
         const int column = cursorColumn(), row = cursorRow();
         std::string text;
         const int key = editFieldToEdge(text, column, row, true, 255);
+        g_lastFileNameKey = key;
         if (key == kTab) {
             moveCursor(column, row);
             continue;

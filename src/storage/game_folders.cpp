@@ -109,7 +109,6 @@ bool chooseGameFile(std::string& name) {
     endLine();
     console::buildFileList("*.jog", console::kAttrArchive);
     if (console::fileList().size() == 1) name = console::fileList().front().name;
-    const bool anyGame = !console::fileList().empty();
     console::freeFileList();
 
     if (name.empty()) {
@@ -121,9 +120,10 @@ bool chooseGameFile(std::string& name) {
         endLine();
     }
     if (name.empty()) {
-        // The name reader does not tell which key ended it: an empty name from a folder with
-        // games was given up (Esc or Enter); from a folder without any, the browse found none.
-        model::speakMessage(anyGame ? "ZUDESIST" : "ZUNAOTEM", 1);
+        // Esc or Enter on an empty name gives up; a browse of the list that chose nothing
+        // found no game to choose.
+        const int key = console::lastFileNameKey();
+        model::speakMessage(key == 27 || key == 13 ? "ZUDESIST" : "ZUNAOTEM", 1);
         return false;
     }
     if (!hasGameExtension(name)) name += ".jog";

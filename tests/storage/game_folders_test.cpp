@@ -79,6 +79,7 @@ TEST_F(GameFoldersTest, ChoosingTheGameFile) {
         {{"a.jog", "b.jog"}, "", "{Down}{Down}{Enter}", true, "b.jog", {"ZUNOMJOG", "a.jog", "b.jog"}},
         {{"a.jog", "b.jog"}, "", "novo{Enter}n", false, "novo.jog", {"ZUNOMJOG", "ZUNAOEXI", "ZUQUERCR", "ZUDESIST"}},
         {{"leia.txt"}, "", "{Down}", false, "", {"ZUNOMJOG", "ZUNAOTEM"}},
+        {{"leia.txt"}, "", "{Esc}", false, "", {"ZUNOMJOG", "ZUDESIST"}},
     };
     for (const Case& c : cases) {
         makeRoot(c.files);
