@@ -86,7 +86,8 @@ KeyValue splitKeyValue(std::string_view line) {
     KeyValue kv;
     const size_t eq = line.find('=');
     std::string_view key = eq == std::string_view::npos ? line : line.substr(0, eq);
-    kv.key = base::foldUpper(base::trimBlanks(base::upperCaseText(key)));
+    // foldUpper already treats both cases of every letter alike.
+    kv.key = base::foldUpper(base::trimBlanks(key));
     if (eq != std::string_view::npos) {
         kv.hasEquals = true;
         kv.value = line.substr(eq + 1).substr(0, kMaxValueLength);
