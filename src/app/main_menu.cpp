@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kLogoMargin = 20;
 
-void showLogo(const ProgramState& program) {
+void showLogo() {
     const platform::Picture* logo = console::picture();
     if (!logo) return;
     console::showPicture(console::windowPixelWidth() - logo->width - kLogoMargin, kLogoMargin);
@@ -42,7 +42,7 @@ void startUp(ProgramState& program) {
     console::flushKeys();
 
     if (console::loadPicture(base::fromSystemPath(base::joinPath(program.settings.gamesRoot, "ludomar_logo.bmp"))))
-        showLogo(program);
+        showLogo();
 
     model::speakMessage("ZUINIC", 0);
     console::write(" - ");
@@ -64,7 +64,7 @@ void startUp(ProgramState& program) {
 void mainMenu(ProgramState& program) {
     for (;;) {
         console::clearLinesFrom(2);
-        showLogo(program);
+        showLogo();
         console::moveCursor(1, 4);
         uint8_t choice = model::askMessage("ZUJOGCRIB", 0, 1);
         if (choice == 27) return;

@@ -21,17 +21,10 @@ std::string dataDirectory() {
     return {};
 }
 
-std::string shareDirectory() {
-    const std::string exe = base::executableDirectory();
-    const std::string beside = base::joinPath(exe, "share/ludomar");
-    if (base::directoryExists(beside)) return beside;
-    return base::joinPath(exe, "../share/ludomar");
-}
-
 bool prepareDataDirectory() {
     const std::string data = dataDirectory();
     if (data.empty()) return false;
-    const std::string share = shareDirectory();
+    const std::string share = base::shareDirectory();
     std::error_code ec;
     for (const char* folder : {"jogos", "modelos", "midias", "som/ludomar"}) {
         const std::string target = base::joinPath(data, folder);

@@ -21,9 +21,6 @@ inline constexpr const char* kDefaultGameServer = "https://jogos.ludomar.org.br/
 // The user's data folder: $XDG_DATA_HOME/ludomar (~/.local/share/ludomar); empty when there
 // is no home folder.
 std::string dataDirectory();
-// The installed, read-only data beside the program (build/share/ludomar in the build tree).
-std::string shareDirectory();
-
 // Creates the data folder on the first run and seeds it from the installed data: the sample
 // games and the logo, the templates, an empty media library and message-sound folder.
 // Existing folders are left as they are. False (after saying why) when it cannot be made.

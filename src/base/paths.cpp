@@ -97,4 +97,10 @@ std::string executablePath() {
 
 std::string executableDirectory() { return parentPath(executablePath()); }
 
+std::string shareDirectory() {
+    const std::string exe = executableDirectory();
+    const std::string beside = joinPath(exe, "share/ludomar");
+    return directoryExists(beside) ? beside : joinPath(exe, "../share/ludomar");
+}
+
 }  // namespace base

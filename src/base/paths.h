@@ -34,6 +34,10 @@ bool directoryExists(const std::string& systemPath);
 std::string executablePath();
 std::string executableDirectory();
 
+// The installed, read-only data: beside the program (build/share/ludomar in the build tree), or
+// ../share/ludomar once installed.
+std::string shareDirectory();
+
 // Entries of a folder, sorted by name the same way on every machine.
 std::vector<std::string> listDirectory(const std::string& systemPath);
 

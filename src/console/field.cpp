@@ -24,8 +24,8 @@ constexpr uint8_t kCtrlK = 11, kEnter = 13, kCtrlS = 19, kCtrlU = 21, kCtrlV = 2
 constexpr uint8_t kEsc = 27, kCtrlBackslash = 28, kCtrlBackspace = 127;
 
 // Extended codes handled inside the field (the others end it).
-constexpr uint8_t kCtrlF1 = 94, kF4 = 62, kCtrlF4 = 97, kF8 = 66, kCtrlF8 = 101, kCtrlF11 = 104;
-constexpr uint8_t kCtrlF9 = 102, kAltDigitFirst = 120, kAltDigitLast = 129;
+using keycode::kAltDigitFirst, keycode::kAltDigitLast, keycode::kCtrlF1, keycode::kCtrlF4;
+using keycode::kCtrlF8, keycode::kCtrlF9, keycode::kCtrlF11, keycode::kF4, keycode::kF8;
 
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // Letters for word moves: ASCII and everything above 127 (the accented letters of cp1252).

@@ -29,7 +29,7 @@ constexpr int kDirectoryColor = 3;
 constexpr int kMarkedColor = 2;
 constexpr int kCurrentColor = 14;
 constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8;
-constexpr uint8_t kF5 = 63, kCtrlF5 = 98, kCtrlF9 = 102;
+using keycode::kCtrlF5, keycode::kCtrlF9, keycode::kF5;
 
 struct FileListState {
     std::vector<FileEntry> entries;

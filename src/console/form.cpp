@@ -38,7 +38,6 @@ FormState& form() {
 
 constexpr int kLastRow = 25;
 constexpr int kEnter = 13, kEsc = 27, kTab = 9;
-constexpr int kCtrlF9 = 102;  // with Alt: the screen magnifier
 
 int displayWidth(const TCampo& f) { return std::clamp(f.length, 1, 79 - kFormLabelWidth); }
 

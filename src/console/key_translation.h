@@ -14,7 +14,10 @@ namespace console {
 
 // Extended codes of the keys the console knows.
 namespace keycode {
-inline constexpr uint8_t kF1 = 59, kF9 = 67, kF10 = 68, kF11 = 69, kF12 = 70;
+inline constexpr uint8_t kF1 = 59, kF4 = 62, kF5 = 63, kF8 = 66, kF9 = 67, kF10 = 68, kF11 = 69, kF12 = 70;
+inline constexpr uint8_t kCtrlF1 = 94, kCtrlF4 = 97, kCtrlF5 = 98, kCtrlF8 = 101, kCtrlF9 = 102;
+inline constexpr uint8_t kCtrlF11 = 104;
+inline constexpr uint8_t kAltDigitFirst = 120, kAltDigitLast = 129;  // Alt+1 .. Alt+0
 inline constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77;
 inline constexpr uint8_t kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
 inline constexpr uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kCurrentColor = 14;
 constexpr int kMarkedColor = 2;
-constexpr uint8_t kCtrlF9 = 102;
+using keycode::kCtrlF9;
 
 struct ListState {
     int x1 = 1, y1 = 1, x2 = 1, y2 = 1;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kNormalColor = 15;
 constexpr int kCurrentColor = 14;
-constexpr uint8_t kCtrlF9 = 102;  // with Alt: the screen magnifier
+using keycode::kCtrlF9;  // with Alt: the screen magnifier
 
 struct MenuState {
     int column = 1, row = 1, width = 1, height = 1;

@@ -55,14 +55,8 @@ std::string withSlash(std::string path) {
     return path;
 }
 
-// The installed recordings: beside the program in the build tree, or in ../share once
-// installed.
-std::string defaultLettersDirectory() {
-    const std::string exe = base::executableDirectory();
-    for (const std::string& share : {base::joinPath(exe, "share/ludomar"), base::joinPath(exe, "../share/ludomar")})
-        if (base::directoryExists(share)) return withSlash(base::joinPath(share, "som/letras"));
-    return withSlash(base::joinPath(exe, "share/ludomar/som/letras"));
-}
+// The recordings installed with the program.
+std::string defaultLettersDirectory() { return withSlash(base::joinPath(base::shareDirectory(), "som/letras")); }
 
 bool isPhraseChar(unsigned char c) {
     return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
