@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -143,16 +144,44 @@ std::string fromUtf8(std::string_view utf8) {
 }
 
 bool isMultibyteUtf8(std::string_view bytes) {
-    bool multibyte = false;
+    Utf8Check check;
+    check.feed(bytes);
+    return check.isMultibyteUtf8();
+}
+
+void Utf8Check::feed(std::string_view block) {
+    if (m_failed) return;
     size_t pos = 0;
-    while (pos < bytes.size()) {
-        char32_t cp;
-        size_t len = decodeUtf8(bytes, pos, cp);
-        if (len == 0) return false;
-        multibyte |= len > 1;
+    char32_t cp;
+    if (!m_carry.empty()) {
+        // Finish the sequence the last block began, with at most the bytes it can still need.
+        const size_t carried = m_carry.size();
+        const size_t take = std::min(4 - carried, block.size());
+        m_carry.append(block.substr(0, take));
+        const size_t len = decodeUtf8(m_carry, 0, cp);
+        if (len == 0 && take == block.size() && m_carry.size() < 4) return;  // still cut short
+        if (len < carried) {
+            m_failed = true;
+            return;
+        }
+        m_multibyte |= len > 1;
+        pos = len - carried;
+        m_carry.clear();
+    }
+    while (pos < block.size()) {
+        const size_t len = decodeUtf8(block, pos, cp);
+        if (len == 0) {
+            // Near the end a sequence may only be cut short; the next block says.
+            if (block.size() - pos < 4) {
+                m_carry.assign(block.substr(pos));
+                return;
+            }
+            m_failed = true;
+            return;
+        }
+        m_multibyte |= len > 1;
         pos += len;
     }
-    return multibyte;
 }
 
 DecodedText decodeText(std::string_view bytes) {
@@ -227,11 +256,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
+    // A plain loop: find_first_not_of costs a search of the blank set per character, and
+    // every line of a game goes through here.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t first = 0, last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 }  // namespace base

@@ -30,6 +30,22 @@ inline std::string cp1252(std::string_view utf8Literal) { return fromUtf8(utf8Li
 // then is a text file taken to be UTF-8 rather than code page 1252.
 bool isMultibyteUtf8(std::string_view bytes);
 
+// The same test on bytes that come block by block (a file read in pieces): a sequence may be
+// split between two blocks.
+class Utf8Check {
+public:
+    void feed(std::string_view block);
+    // Already known not to be UTF-8: later blocks cannot change that.
+    bool failed() const { return m_failed; }
+    // The verdict on everything fed so far, taken as the whole text.
+    bool isMultibyteUtf8() const { return !m_failed && m_carry.empty() && m_multibyte; }
+
+private:
+    std::string m_carry;  // the start of a sequence that the last block cut (at most 3 bytes)
+    bool m_multibyte = false;
+    bool m_failed = false;
+};
+
 enum class TextEncoding { Cp1252, Utf8, Utf8WithBom };
 
 struct DecodedText {

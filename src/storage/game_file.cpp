@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <functional>
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/paths.h"
@@ -46,67 +48,123 @@ bool firstUpperIs(std::string_view value, char c) {
     return !value.empty() && base::upperCaseByte(static_cast<unsigned char>(value.front())) == static_cast<unsigned char>(c);
 }
 
-// Walks the text line by line, counting every physical line (LF or CR LF ends) for the
-// error report.
+// Walks the text line by line, counting every physical line (LF, CR LF or a lone CR ends
+// one) for the error report. The text is either all in `buffer` or read from `fd` a block at
+// a time, so that a big game never sits whole in memory beside its records. The view
+// `current` lasts until the next advance().
 struct Reader {
-    std::string_view text;
+    static constexpr size_t kBlockBytes = 256 * 1024;
+    // What the line scan stops to look at: one table look-up a byte.
+    static constexpr unsigned char kLineEnd = 1, kEnDash = 2;
+    static constexpr std::array<unsigned char, 256> kNotes = [] {
+        std::array<unsigned char, 256> notes{};
+        notes['\n'] = notes['\r'] = kLineEnd;
+        notes[0x96] = kEnDash;
+        return notes;
+    }();
+
+    std::string buffer;
     size_t position = 0;
-    int lineNumber = 0;     // of the last physical line taken
-    std::string current;    // the line being handled, en dashes replaced
-    int currentNumber = 0;  // its 1-based number
+    int fd = -1;             // read on when a line runs past the end of `buffer`
+    bool readFailed = false;
+    int64_t bytesRead = 0;
+    int lineNumber = 0;          // of the last physical line taken
+    std::string_view current;    // the line being handled, en dashes made plain dashes
+    int currentNumber = 0;       // its 1-based number
 
     // The next line that is neither blank nor a comment; false at end of file.
     bool advance() {
-        while (position < text.size()) {
-            size_t end = text.find('\n', position);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view raw = text.substr(position, end - position);
-            position = end + 1;
+        while (position < buffer.size() || refill()) {
+            char* begin = buffer.data() + position;
+            const size_t left = buffer.size() - position;
+            // Lines are short: one pass finds the line end and any en dash of old editors.
+            size_t length = 0;
+            bool dash = false;
+            for (; length < left; ++length) {
+                const unsigned char c = static_cast<unsigned char>(begin[length]);
+                if (kNotes[c] == 0) continue;
+                if (kNotes[c] == kLineEnd) break;
+                dash = true;
+            }
+            // A line cut by the end of the block, or a CR whose LF may follow: read on.
+            // (The buffer moves: scan again in either case.)
+            if ((length == left || (length + 1 == left && begin[length] == '\r')) && fd >= 0) {
+                refill();
+                continue;
+            }
+            size_t next = position + length + 1;  // past a lone LF or CR
+            if (length + 1 < left && begin[length] == '\r' && begin[length + 1] == '\n') ++next;
+            position = next;
             ++lineNumber;
-            if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            if (dash) std::replace(begin, begin + length, '\x96', '-');
+            std::string_view raw(begin, length);
             if (raw.empty() || raw.front() == ';' || base::trimBlanks(raw).empty()) continue;
-            current.assign(raw);
-            for (char& c : current)
-                if (static_cast<unsigned char>(c) == 150) c = '-';
+            current = raw;
             currentNumber = lineNumber;
             return true;
         }
         return false;
     }
-    LoadError error(std::string reason) const { return {currentNumber, current, std::move(reason), false}; }
+
+    // Drops what was taken and appends the next block; false when there is no more.
+    bool refill() {
+        if (fd < 0) return false;
+        buffer.erase(0, position);
+        position = 0;
+        const size_t kept = buffer.size();
+        buffer.resize(kept + kBlockBytes);
+        ssize_t n;
+        do n = ::read(fd, buffer.data() + kept, kBlockBytes);
+        while (n < 0 && errno == EINTR);
+        buffer.resize(kept + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n > 0) bytesRead += n;
+        if (n < 0 || bytesRead > kMaxGameFileBytes) readFailed = true;
+        if (n <= 0 || readFailed) fd = -1;
+        return n > 0 && !readFailed;
+    }
+
+    LoadError error(std::string reason) const {
+        return {currentNumber, std::string(current), std::move(reason), false};
+    }
 };
 
+// Reused from line to line, so that normalising a key allocates nothing.
 struct KeyValue {
     std::string key;  // normalised: upper-case, trimmed, accents folded
     std::string_view value;
     bool hasEquals = false;
+
+    void split(std::string_view line) {
+        const size_t eq = line.find('=');
+        const std::string_view raw = base::trimBlanks(eq == std::string_view::npos ? line : line.substr(0, eq));
+        // foldUpper already treats both cases of every letter alike.
+        key.resize(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            key[i] = static_cast<char>(base::foldUpper(static_cast<unsigned char>(raw[i])));
+        hasEquals = eq != std::string_view::npos;
+        value = hasEquals ? line.substr(eq + 1).substr(0, kMaxValueLength) : std::string_view();
+    }
 };
 
-KeyValue splitKeyValue(std::string_view line) {
-    KeyValue kv;
-    const size_t eq = line.find('=');
-    std::string_view key = eq == std::string_view::npos ? line : line.substr(0, eq);
-    // foldUpper already treats both cases of every letter alike.
-    kv.key = base::foldUpper(base::trimBlanks(key));
-    if (eq != std::string_view::npos) {
-        kv.hasEquals = true;
-        kv.value = line.substr(eq + 1).substr(0, kMaxValueLength);
-    }
-    return kv;
-}
-
-// What a section does with one key; false when the value is refused (a bad number).
-using KeyHandler = std::function<bool(std::string_view value)>;
-using KeyTable = std::unordered_map<std::string, KeyHandler>;
+// What a section does with one key of its record; false when the value is refused (a bad
+// number). Each section has its fixed table.
+template <typename Record>
+struct KeyRule {
+    std::string_view key;
+    bool (*apply)(Record&, std::string_view value);
+};
 
 enum class SectionEnd { EndOfFile, NextHeader, Failed };
 
 // Reads key lines until end of file or a line whose key begins with "[", which is left in
-// `r.current` for the header dispatch. `digitLines` takes keys beginning with a digit.
-SectionEnd readSection(Reader& r, const KeyTable& keys, LoadError& error,
-                       const std::function<void(std::string_view)>& digitLines = {}) {
+// `r.current` for the header dispatch. `digitLines`, when given, takes the values of keys
+// beginning with a digit, in the order written, whatever their digits say.
+template <typename Record, size_t N>
+SectionEnd readSection(Reader& r, const std::array<KeyRule<Record>, N>& rules, Record& record, LoadError& error,
+                       std::vector<std::string>* digitLines = nullptr) {
+    KeyValue kv;
     while (r.advance()) {
-        KeyValue kv = splitKeyValue(r.current);
+        kv.split(r.current);
         if (!kv.key.empty() && kv.key.front() == '[') return SectionEnd::NextHeader;
         if (!kv.hasEquals) {
             error = r.error("linha sem \"=\"");
@@ -117,15 +175,20 @@ SectionEnd readSection(Reader& r, const KeyTable& keys, LoadError& error,
             return SectionEnd::Failed;
         }
         if (digitLines && kv.key.front() >= '0' && kv.key.front() <= '9') {
-            digitLines(kv.value);
+            digitLines->emplace_back(kv.value);
             continue;
         }
-        auto it = keys.find(kv.key);
-        if (it == keys.end()) {
+        const KeyRule<Record>* rule = nullptr;
+        for (const auto& candidate : rules)
+            if (candidate.key == kv.key) {
+                rule = &candidate;
+                break;
+            }
+        if (!rule) {
             error = r.error("chave desconhecida: " + kv.key);
             return SectionEnd::Failed;
         }
-        if (!it->second(kv.value)) {
+        if (!rule->apply(record, kv.value)) {
             error = r.error("n\xFAmero inv\xE1lido");
             return SectionEnd::Failed;
         }
@@ -133,17 +196,16 @@ SectionEnd readSection(Reader& r, const KeyTable& keys, LoadError& error,
     return SectionEnd::EndOfFile;
 }
 
-KeyHandler text(std::string& field) {
-    return [&field](std::string_view v) { field.assign(v); return true; };
+bool numberIn(int& field, std::string_view value, int low, int high) {
+    auto n = parseInteger(value);
+    if (!n || *n < low || *n > high) return false;
+    field = *n;
+    return true;
 }
-KeyHandler number(int& field, int low, int high) {
-    return [&field, low, high](std::string_view v) {
-        auto n = parseInteger(v);
-        if (!n || *n < low || *n > high) return false;
-        field = *n;
-        return true;
-    };
-}
+
+// A rule that keeps the value as it stands in a text field.
+#define TEXT_RULE(key, Record, field) \
+    KeyRule<Record> { key, [](Record& rec, std::string_view v) { rec.field.assign(v); return true; } }
 
 void readFont(std::string_view value, model::TFonteLetras& font) {
     font.tamanho = 20;
@@ -163,132 +225,169 @@ void readFont(std::string_view value, model::TFonteLetras& font) {
     font.negrito = !bold.empty() && !firstUpperIs(bold, '0') && !firstUpperIs(bold, 'N');
 }
 
-KeyTable generalKeys(TDadosGerais& d) {
-    return {{"NOME DO JOGO", text(d.nomeJogo)},
-            {"AUTOR", text(d.autor)},
-            {"DATA DE CRIACAO", text(d.dataCriacao)},
-            {"VERSAO", text(d.versao)},
-            {"DATA DA VERSAO", text(d.dataVersao)},
-            {"SCRIPT", text(d.script)},
-            {"COMENTARIOS", text(d.comentarios[1])},
-            {"COMENTARIOS2", text(d.comentarios[2])},
-            {"COMENTARIOS3", text(d.comentarios[3])},
-            {"COMENTARIOS4", text(d.comentarios[4])},
-            {"COMENTARIOS5", text(d.comentarios[5])}};
-}
+constexpr std::array kGeneralRules{
+    TEXT_RULE("NOME DO JOGO", TDadosGerais, nomeJogo),
+    TEXT_RULE("AUTOR", TDadosGerais, autor),
+    TEXT_RULE("DATA DE CRIACAO", TDadosGerais, dataCriacao),
+    TEXT_RULE("VERSAO", TDadosGerais, versao),
+    TEXT_RULE("DATA DA VERSAO", TDadosGerais, dataVersao),
+    TEXT_RULE("SCRIPT", TDadosGerais, script),
+    TEXT_RULE("COMENTARIOS", TDadosGerais, comentarios[1]),
+    TEXT_RULE("COMENTARIOS2", TDadosGerais, comentarios[2]),
+    TEXT_RULE("COMENTARIOS3", TDadosGerais, comentarios[3]),
+    TEXT_RULE("COMENTARIOS4", TDadosGerais, comentarios[4]),
+    TEXT_RULE("COMENTARIOS5", TDadosGerais, comentarios[5]),
+};
 
-KeyTable modelKeys(TJogo& g) {
-    return {{"LUGARES", number(g.nLugares, 0, model::MAX_LUGARES)},
-            {"FUNDO", text(g.fundo)},
-            {"FONTE DO TEXTO", [&g](std::string_view v) { readFont(v, g.fonte); return true; }},
-            {"COR DO FUNDO", text(g.corFundo)},
-            {"COR DA LETRA", text(g.corLetra)},
-            {"NARRANDO", [&g](std::string_view v) { g.narrando = !firstUpperIs(v, 'N'); return true; }},
-            {"ALEATORIO", [&g](std::string_view v) { g.aleatorio = !firstUpperIs(v, 'N'); return true; }}};
-}
+constexpr std::array kModelRules{
+    KeyRule<TJogo>{"LUGARES",
+                   [](TJogo& g, std::string_view v) { return numberIn(g.nLugares, v, 0, model::MAX_LUGARES); }},
+    TEXT_RULE("FUNDO", TJogo, fundo),
+    KeyRule<TJogo>{"FONTE DO TEXTO", [](TJogo& g, std::string_view v) { readFont(v, g.fonte); return true; }},
+    TEXT_RULE("COR DO FUNDO", TJogo, corFundo),
+    TEXT_RULE("COR DA LETRA", TJogo, corLetra),
+    KeyRule<TJogo>{"NARRANDO", [](TJogo& g, std::string_view v) { g.narrando = !firstUpperIs(v, 'N'); return true; }},
+    KeyRule<TJogo>{"ALEATORIO", [](TJogo& g, std::string_view v) { g.aleatorio = !firstUpperIs(v, 'N'); return true; }},
+};
 
-KeyTable placeKeys(TLugar& p) {
-    return {{"NOME", text(p.nome)},
-            {"NUMERO DE SLIDES", number(p.nSlides, 0, model::MAX_SLIDES)},
-            {"CATEGORIA", text(p.categoria)},
-            {"RESPOSTA ESPERADA", text(p.respostaEsperada)},
-            {"MEMORIA DA RESPOSTA", text(p.memoriaResposta)},
-            {"LUGAR OK", text(p.lugarOk)},
-            {"LUGAR ERRO", text(p.lugarErro)},
-            {"PONTUACAO", [&p](std::string_view v) { p.pontuacao = parseInteger(v).value_or(0); return true; }},
-            {"TERMINADOR", [&p](std::string_view v) { p.terminador = firstUpperIs(v, 'S'); return true; }},
-            {"MIDIA", text(p.midia)},
-            {"COR DO FUNDO", text(p.corFundo)},
-            {"COR DA LETRA", text(p.corLetra)},
-            {"FUNDO", text(p.fundo)},
-            {"IMAGEMA", text(p.imagemA)},
-            {"IMAGEMB", text(p.imagemB)},
-            {"SCRIPT ENTRADA", text(p.scriptEntrada)},
-            {"SCRIPT SAIDA", text(p.scriptSaida)},
-            // Old editors wrote a description that nothing ever used.
-            {"DESCRICAO", [](std::string_view) { return true; }}};
-}
+constexpr std::array kPlaceRules{
+    TEXT_RULE("NOME", TLugar, nome),
+    KeyRule<TLugar>{"NUMERO DE SLIDES",
+                    [](TLugar& p, std::string_view v) { return numberIn(p.nSlides, v, 0, model::MAX_SLIDES); }},
+    TEXT_RULE("CATEGORIA", TLugar, categoria),
+    TEXT_RULE("RESPOSTA ESPERADA", TLugar, respostaEsperada),
+    TEXT_RULE("MEMORIA DA RESPOSTA", TLugar, memoriaResposta),
+    TEXT_RULE("LUGAR OK", TLugar, lugarOk),
+    TEXT_RULE("LUGAR ERRO", TLugar, lugarErro),
+    KeyRule<TLugar>{"PONTUACAO",
+                    [](TLugar& p, std::string_view v) { p.pontuacao = parseInteger(v).value_or(0); return true; }},
+    KeyRule<TLugar>{"TERMINADOR",
+                    [](TLugar& p, std::string_view v) { p.terminador = firstUpperIs(v, 'S'); return true; }},
+    TEXT_RULE("MIDIA", TLugar, midia),
+    TEXT_RULE("COR DO FUNDO", TLugar, corFundo),
+    TEXT_RULE("COR DA LETRA", TLugar, corLetra),
+    TEXT_RULE("FUNDO", TLugar, fundo),
+    TEXT_RULE("IMAGEMA", TLugar, imagemA),
+    TEXT_RULE("IMAGEMB", TLugar, imagemB),
+    TEXT_RULE("SCRIPT ENTRADA", TLugar, scriptEntrada),
+    TEXT_RULE("SCRIPT SAIDA", TLugar, scriptSaida),
+    // Old editors wrote a description that nothing ever used.
+    KeyRule<TLugar>{"DESCRICAO", [](TLugar&, std::string_view) { return true; }},
+};
 
-KeyTable slideKeys(TSlide& s) {
-    return {{"TITULO", text(s.titulo)},
-            {"POSICAO FIGURA", text(s.posicaoFigura)},
-            {"FIGURA", text(s.figura)},
-            {"MIDIA", text(s.midia)},
-            {"ESPERA MIDIA",
-             [&s](std::string_view v) { s.esperaMidia = !v.empty() && (v.front() == 'S' || v.front() == '1'); return true; }},
-            {"EFEITO", text(s.efeito)},
-            {"AUTO AVANCA", text(s.autoAvanca)},
-            {"FALA TEXTO", text(s.falaTexto)},
-            {"POSICAO TEXTO", text(s.posicaoTexto)}};
-}
+constexpr std::array kSlideRules{
+    TEXT_RULE("TITULO", TSlide, titulo),
+    TEXT_RULE("POSICAO FIGURA", TSlide, posicaoFigura),
+    TEXT_RULE("FIGURA", TSlide, figura),
+    TEXT_RULE("MIDIA", TSlide, midia),
+    KeyRule<TSlide>{"ESPERA MIDIA",
+                    [](TSlide& s, std::string_view v) {
+                        s.esperaMidia = !v.empty() && (v.front() == 'S' || v.front() == '1');
+                        return true;
+                    }},
+    TEXT_RULE("EFEITO", TSlide, efeito),
+    TEXT_RULE("AUTO AVANCA", TSlide, autoAvanca),
+    TEXT_RULE("FALA TEXTO", TSlide, falaTexto),
+    TEXT_RULE("POSICAO TEXTO", TSlide, posicaoTexto),
+};
 
-// "[LUGAR n]" → n; "[SLIDE p s]" → p, s. The numbers' ranges are checked by the caller.
-std::optional<std::vector<int>> headerNumbers(std::string_view upper, std::string_view prefix, size_t count) {
+#undef TEXT_RULE
+
+// "[LUGAR n]" → n; "[SLIDE p s]" → p, s: exactly `count` numbers between the prefix and the
+// closing bracket. Their ranges are checked by the caller.
+std::optional<std::array<int, 2>> headerNumbers(std::string_view upper, std::string_view prefix, size_t count) {
     if (!upper.starts_with(prefix) || !upper.ends_with("]")) return std::nullopt;
     std::string_view inner = upper.substr(prefix.size(), upper.size() - prefix.size() - 1);
-    std::vector<int> numbers;
+    std::array<int, 2> numbers{};
+    size_t found = 0;
     while (true) {
         inner = base::trimBlanks(inner);
         if (inner.empty()) break;
         size_t end = inner.find_first_of(" \t");
         if (end == std::string_view::npos) end = inner.size();
         auto n = parseInteger(inner.substr(0, end));
-        if (!n) return std::nullopt;
-        numbers.push_back(*n);
+        if (!n || found == count) return std::nullopt;
+        numbers[found++] = *n;
         inner.remove_prefix(end);
     }
-    if (numbers.size() != count) return std::nullopt;
+    if (found != count) return std::nullopt;
     return numbers;
 }
 
-base::Expected<void, LoadError> parseGameText(std::string_view text, TJogo& game);
+base::Expected<void, LoadError> parseGameText(Reader& r, TJogo& game);
 
 }  // namespace
 
 base::Expected<void, LoadError> readGameFile(const std::string& systemPath, TJogo& game) {
+    const LoadError cannotRead{0, {}, "n\xE3o foi poss\xEDvel abrir o arquivo", false};
+    const LoadError tooBig{0, {}, "arquivo grande demais", false};
+    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return base::unexpected(cannotRead);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
     struct stat st{};
-    if (::stat(systemPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxGameFileBytes)
-        return base::unexpected(LoadError{0, {}, "arquivo grande demais", false});
-    auto bytes = base::readFileBytes(systemPath);
-    if (!bytes) return base::unexpected(LoadError{0, {}, "n\xE3o foi poss\xEDvel abrir o arquivo", false});
-    if (bytes->size() > static_cast<size_t>(kMaxGameFileBytes))
-        return base::unexpected(LoadError{0, {}, "arquivo grande demais", false});
-    const std::string text = base::decodeText(*bytes).text;
-    // Big games are read within a few times their size: the raw bytes go before the records come.
-    std::string().swap(*bytes);
-    return parseGameText(text, game);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return base::unexpected(cannotRead);
+    if (st.st_size > kMaxGameFileBytes) return base::unexpected(tooBig);
+
+    // A first look decides the encoding; code page 1252 gives itself away at its first
+    // accented letter, so only a UTF-8 (or plain ASCII) file is read through.
+    Reader r;
+    r.fd = fd;
+    base::Utf8Check utf8;
+    while (!utf8.failed() && r.refill()) {
+        utf8.feed(r.buffer);
+        r.position = r.buffer.size();
+    }
+    if (r.readFailed) return base::unexpected(r.bytesRead > kMaxGameFileBytes ? tooBig : cannotRead);
+    if (!utf8.failed() && utf8.isMultibyteUtf8()) {
+        auto bytes = base::readFileBytes(systemPath);
+        if (!bytes) return base::unexpected(cannotRead);
+        return readGameText(*bytes, game);
+    }
+    // Code page 1252 (or ASCII): parsed block by block as it is read.
+    if (::lseek(fd, 0, SEEK_SET) != 0) return base::unexpected(cannotRead);
+    r = Reader{};
+    r.fd = fd;
+    auto parsed = parseGameText(r, game);
+    if (r.readFailed) return base::unexpected(r.bytesRead > kMaxGameFileBytes ? tooBig : cannotRead);
+    return parsed;
 }
 
 base::Expected<void, LoadError> readGameText(std::string_view bytes, TJogo& game) {
     if (bytes.size() > static_cast<size_t>(kMaxGameFileBytes))
         return base::unexpected(LoadError{0, {}, "arquivo grande demais", false});
-    return parseGameText(base::decodeText(bytes).text, game);
+    Reader r;
+    r.buffer = base::decodeText(bytes).text;
+    return parseGameText(r, game);
 }
 
 namespace {
 
-base::Expected<void, LoadError> parseGameText(std::string_view text, TJogo& game) {
-    Reader r;
-    r.text = text;
+base::Expected<void, LoadError> parseGameText(Reader& r, TJogo& game) {
     LoadError error;
+    std::string upper;
+    std::vector<std::string> lines;  // a slide's text lines, gathered before they are kept
     bool haveLine = r.advance();
     while (haveLine) {
-        const std::string upper = base::upperCaseText(r.current);
+        upper.assign(r.current);
+        for (char& c : upper) c = static_cast<char>(base::upperCaseByte(static_cast<unsigned char>(c)));
         SectionEnd end;
         if (upper == "[DADOS GERAIS]") {
             model::resetGeneralData(game);
-            end = readSection(r, generalKeys(game.dadosGerais), error);
+            end = readSection(r, kGeneralRules, game.dadosGerais, error);
             model::nComentarios() = model::countComments(game.dadosGerais);
         } else if (upper == "[MODELO]") {
             model::resetModel(game);
-            end = readSection(r, modelKeys(game), error);
+            end = readSection(r, kModelRules, game, error);
         } else if (upper.starts_with("[LUGAR ")) {
             auto n = headerNumbers(upper, "[LUGAR ", 1);
             if (!n || (*n)[0] < 1 || (*n)[0] > model::MAX_LUGARES)
                 return base::unexpected(r.error("cabe\xE7" "alho de lugar inv\xE1lido"));
             const int number = (*n)[0];
             auto place = model::newPlace();
-            end = readSection(r, placeKeys(*place), error);
+            end = readSection(r, kPlaceRules, *place, error);
             if (end == SectionEnd::Failed) return base::unexpected(error);
             game.lugares[number] = std::move(place);
             if (game.nLugares < number) game.nLugares = number;
@@ -299,11 +398,14 @@ base::Expected<void, LoadError> parseGameText(std::string_view text, TJogo& game
             LoadError header = r.error("lugar do slide inexistente");
             header.missingPlace = true;
             auto slide = model::newSlide();
-            end = readSection(r, slideKeys(*slide), error,
-                              [&slide](std::string_view line) { slide->linhas.emplace_back(line); });
+            lines.clear();
+            end = readSection(r, kSlideRules, *slide, error, &lines);
             if (end == SectionEnd::Failed) return base::unexpected(error);
             TLugar* place = game.lugar((*n)[0]);
             if (!place) return base::unexpected(header);
+            // A big game holds tens of thousands of slides: their line lists get no spare room.
+            slide->linhas.reserve(lines.size());
+            std::move(lines.begin(), lines.end(), std::back_inserter(slide->linhas));
             place->slides[(*n)[1]] = std::move(slide);
         } else {
             return base::unexpected(r.error("linha fora de uma se\xE7\xE3o"));

@@ -46,6 +46,24 @@ TEST(DecodeText, ChoosesUtf8OnlyForValidMultibyteText) {
     }
 }
 
+// Fed in pieces at every split point, the check agrees with the whole-text verdict: a
+// sequence cut between blocks is neither refused nor taken as complete.
+TEST(Utf8Check, AgreesWithTheWholeTextWhereverTheBlocksSplit) {
+    const std::string samples[] = {"ação 😀 fim", "a\xE7\xE3o", "ação \xE9", "\xF0\x9F\x98", "ascii", "\xC3",
+                                   "x\xE2\x82\xAC"};
+    for (const std::string& text : samples)
+        for (size_t a = 0; a <= text.size(); ++a)
+            for (size_t b = a; b <= text.size(); ++b) {
+                Utf8Check check;
+                check.feed(std::string_view(text).substr(0, a));
+                check.feed(std::string_view(text).substr(a, b - a));
+                check.feed(std::string_view(text).substr(b));
+                EXPECT_EQ(check.isMultibyteUtf8(), isMultibyteUtf8(text)) << text << " split at " << a << "," << b;
+            }
+    EXPECT_TRUE(isMultibyteUtf8("ação 😀 fim"));
+    EXPECT_FALSE(isMultibyteUtf8("\xF0\x9F\x98"));  // cut short at the very end
+}
+
 TEST(UpperCaseText, SubtractsThirtyTwoAboveByte223) {
     struct { const char* in; const char* out; } cases[] = {
         {"a\xE7\xE3o", "A\xC7\xC3O"},  // ação

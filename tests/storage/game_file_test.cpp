@@ -262,6 +262,43 @@ TEST_F(GameFileTest, UnixLineEndsAndUtf8FilesLoadToo) {
     EXPECT_EQ(g.lugar(1)->nome, "Sala");
 }
 
+TEST_F(GameFileTest, OldMacintoshLineEndsSplitLinesToo) {
+    writeBytes(m_dir + "/mac.jog", "[DADOS GERAIS]\rAUTOR=Ana\r\r[LUGAR 1]\r\nNOME=Sala\rCOR=x\r");
+    model::TJogo g;
+    auto r = storage::readGameFile(m_dir + "/mac.jog", g);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().line, 6);  // every lone CR counts a line, as CR LF counts one
+    EXPECT_EQ(r.error().content, "COR=x");
+    EXPECT_EQ(g.dadosGerais.autor, "Ana");
+}
+
+// Big files are read a block at a time: lines, CR LF pairs and UTF-8 letters that a block
+// boundary cuts in two come out whole.
+TEST_F(GameFileTest, BigFilesReadTheSameWhereverTheBlocksEnd) {
+    struct { const char* letter; bool utf8; const char* read; } cases[] = {
+        {"a", false, "a"}, {"\xE7", false, "\xE7"}, {"ç", true, "\xE7"}};
+    for (auto c : cases) {
+        for (size_t pad = 0; pad < 4; ++pad) {
+            std::string text = cp1252("[DADOS GERAIS]\r\nAUTOR=") + (c.utf8 ? "\xE7" : c.letter) +
+                               cp1252("\r\n[LUGAR 1]\r\nNOME=x\r\nNÚMERO DE SLIDES=1\r\n[SLIDE 1 1]\r\n");
+            if (c.utf8) text = base::toUtf8(text);
+            // Comment lines push one text line across the 256 KiB boundary at several offsets.
+            const size_t boundary = 256 * 1024;
+            while (text.size() + 200 < boundary) text += ";" + std::string(98, '-') + "\r\n";
+            text += ";" + std::string(boundary - text.size() - 46 + pad, '-') + "\r\n";
+            text += "0=" + std::string(40, 'b') + c.letter + "\r\n1=fim\r\n";
+            writeBytes(m_dir + "/b.jog", text);
+            model::TJogo g;
+            ASSERT_TRUE(storage::readGameFile(m_dir + "/b.jog", g)) << c.letter << pad;
+            ASSERT_NE(g.lugar(1), nullptr);
+            ASSERT_NE(g.lugar(1)->slide(1), nullptr);
+            EXPECT_EQ(g.lugar(1)->slide(1)->linhas, (std::vector<std::string>{std::string(40, 'b') + c.read, "fim"}))
+                << c.letter << pad;
+            EXPECT_EQ(g.dadosGerais.autor, c.read);
+        }
+    }
+}
+
 TEST_F(GameFileTest, AModelSectionAfterThePlacesEmptiesThem) {
     model::TJogo g;
     ASSERT_TRUE(read("[LUGAR 1]\nNOME=a\n[MODELO]\nLUGARES=1\n", g));
