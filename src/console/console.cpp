@@ -234,11 +234,29 @@ void setBackColor(int color) {
 
 uint8_t textAttribute() { return state().screen.textAttribute(); }
 
-void write(std::string_view bytes) { state().screen.write(bytes); }
+namespace {
+std::function<void(std::string_view)>& writeTap() {
+    static std::function<void(std::string_view)> tap;
+    return tap;
+}
+}  // namespace
+
+void setWriteTap(std::function<void(std::string_view)> tap) { writeTap() = std::move(tap); }
+
+void write(std::string_view bytes) {
+    if (writeTap()) writeTap()(bytes);
+    state().screen.write(bytes);
+}
 
 bool keyPressed() {
     pump(false);
     return !state().queue.empty();
+}
+
+bool extendedKeyPending(uint8_t code) {
+    pump(false);
+    const KeyQueue& q = state().queue;
+    return q.size() >= 2 && q.front() == 0 && q.at(1) == code;
 }
 
 uint8_t readChar() {

@@ -60,10 +60,15 @@ uint8_t textAttribute();
 
 // --- writing (silent: speaking is the speech layer's business) ---
 void write(std::string_view bytes);
+// Sees every byte written, line ends included, as it is written (batch runs that copy the
+// console's text to standard output, tests). Empty to stop.
+void setWriteTap(std::function<void(std::string_view)> tap);
 
 // --- keys ---
 bool keyPressed();
 uint8_t readChar();
+// Whether the next key waiting is the extended key `code`, without reading it.
+bool extendedKeyPending(uint8_t code);
 void pushKey(uint8_t byte);
 bool flushKeys();
 // The modifiers held with the key now pending, or with the key read last.

@@ -24,6 +24,8 @@ public:
     uint8_t pop();
     uint8_t front() const { return m_bytes[m_head]; }
     uint8_t frontModifiers() const { return m_modifiers[m_head]; }
+    // The byte `i` places behind the front (0 is the front); callers check size() first.
+    uint8_t at(int i) const { return m_bytes[(m_head + i) % kCapacity]; }
     void clear() { m_head = m_count = 0; }
 
 private:

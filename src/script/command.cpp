@@ -1,0 +1,386 @@
+#include "script/command.h"
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "console/console.h"
+#include "console/field.h"
+#include "console/speech.h"
+#include "script/errors.h"
+#include "script/expr.h"
+#include "script/interp.h"
+#include "script/lex.h"
+#include "script/screen.h"
+#include "script/symbol_table.h"
+
+namespace script {
+
+namespace {
+
+std::string msg(std::string_view utf8) { return base::cp1252(utf8); }
+
+const TokenRec& tok() { return tokenRec(); }
+
+ScriptSlot& currentSlot() { return slot(interp().currentSlot); }
+
+// The command word the line began with (the scanner marked it).
+std::string commandWord() {
+    const TokenRec& t = tok();
+    if (t.line && t.mark >= 0 && static_cast<size_t>(t.mark) < t.line->tokens.size())
+        return t.line->tokens[static_cast<size_t>(t.mark)].value;
+    return {};
+}
+
+// Commands whose turn has not come yet say so and fail their line, so that a script never
+// believes they worked.
+bool notAvailable() {
+    reportError("Comando " + commandWord() + msg(" não disponível nesta versão"));
+    skipLine();
+    return false;
+}
+
+bool isAmpersand() { return tok().kind() == TK_AMPERSAND; }
+
+// "#n": false after reporting when the "#" or a valid number is missing.
+bool readDescriptor(int& number) {
+    if (tok().kind() != TK_HASH) {
+        reportError("Esperava um descritor de arquivo");
+        return false;
+    }
+    scanToken();
+    ScriptValue v = toInteger(evalExpression(1));
+    if (!v.isInteger() || v.integerValue() < 0 || v.integerValue() > 15) {
+        reportError(msg("Descritor de arquivo inválido"));
+        return false;
+    }
+    number = v.integerValue();
+    return true;
+}
+
+// --- ESCREVE -----------------------------------------------------------------------------------
+
+std::string padded(std::string text, int32_t width) {
+    const size_t want = static_cast<size_t>(width < 0 ? -static_cast<int64_t>(width) : width);
+    if (text.size() >= want) return text;
+    const std::string blanks(want - text.size(), ' ');
+    return width < 0 ? blanks + text : text + blanks;
+}
+
+std::string itemText(const ScriptValue& v) { return v.isInvalid() ? std::string() : toText(v); }
+
+void writeToConsole(std::string_view text, bool mute, bool lineEnd) {
+    if (mute) {
+        printSilent(text);
+        if (lineEnd) newLine();
+        return;
+    }
+    if (lineEnd)
+        printLine(text);
+    else
+        printSpoken(text);
+    console::waitWhileSpeaking();
+}
+
+bool commandEscreve() {
+    currentSlot().ioStatus = 0;
+    if (tok().kind() == TK_HASH) {
+        int number = 0;
+        if (!readDescriptor(number)) return false;
+        // No command of this version opens a descriptor yet.
+        reportError("Erro no processamento do arquivo #" + std::to_string(number));
+        skipLine();
+        return false;
+    }
+    bool mute = false;
+    if (isWord("MUDO")) {
+        mute = true;
+        scanToken();
+    }
+    if (isWord("LISTA")) {
+        scanToken();
+        ScriptValue list = evalExpression(1);
+        if (!list.isList()) {
+            reportError("Esperava uma lista para ser escrita");
+            return false;
+        }
+        std::string separator;
+        bool joined = false;
+        if (tok().kind() != TK_EOL) {
+            ScriptValue s = evalExpression(1);
+            if (!s.isString()) {
+                reportError("Esperava uma cadeia como separador");
+                return false;
+            }
+            separator = s.text();
+            joined = true;
+        }
+        auto element = [](const ScriptValue& v) { return v.isInvalid() ? std::string("?") : toText(v); };
+        const List elements = list.listValue();
+        if (joined) {
+            std::string text;
+            for (size_t i = 0; i < elements.size(); ++i) {
+                if (i) text += separator;
+                text += element(elements[i]);
+            }
+            writeToConsole(text, mute, true);
+        } else {
+            for (const ScriptValue& v : elements) writeToConsole(element(v), mute, true);
+        }
+        return true;
+    }
+    std::string text;
+    while (tok().kind() != TK_EOL && !isAmpersand()) {
+        std::string item = itemText(evalExpression(1));
+        if (tok().kind() == TK_COLON) {
+            scanToken();
+            ScriptValue width = toInteger(evalExpression(1));
+            if (width.isInteger()) item = padded(std::move(item), width.integerValue());
+        }
+        text += item;
+        if (tok().kind() != TK_COMMA) break;
+        scanToken();
+        text += ' ';
+    }
+    bool lineEnd = true;
+    if (isAmpersand()) {
+        lineEnd = false;
+        scanToken();
+    }
+    writeToConsole(text, mute, lineEnd);
+    return true;
+}
+
+// --- FALA ----------------------------------------------------------------------------------------
+
+bool commandFala() {
+    std::string text;
+    bool any = false;
+    while (tok().kind() != TK_EOL && !isAmpersand()) {
+        ScriptValue v = evalExpression(1);
+        if (v.isInvalid()) {
+            reportError(msg("Expressão inválida para o comando FALA"));
+            skipLine();
+            return false;
+        }
+        if (any) text += ' ';
+        text += toText(v);
+        any = true;
+        if (tok().kind() != TK_COMMA) break;
+        scanToken();
+    }
+    bool wait = true;
+    if (isAmpersand()) {
+        wait = false;
+        scanToken();
+    }
+    if (!any || text.empty()) {
+        console::stopSpeech();
+        return true;
+    }
+    console::speakText(text);
+    if (wait) console::waitWhileSpeaking();
+    return true;
+}
+
+// --- LE ------------------------------------------------------------------------------------------
+
+// A key as LE stores it: the character when printable, "#" and the code of a control key,
+// "#0#" and the second code of an extended key.
+std::string keyText(uint8_t first, bool mute) {
+    if (first == 0) {
+        const uint8_t second = console::readChar();
+        return "#0#" + std::to_string(second);
+    }
+    (void)mute;
+    if (first < 32) return "#" + std::to_string(first);
+    return std::string(1, static_cast<char>(first));
+}
+
+// A line typed without echo on the screen (SENHA): Backspace takes back, Enter ends.
+std::string readHidden() {
+    std::string text;
+    while (true) {
+        const uint8_t c = console::readChar();
+        if (c == 13) break;
+        if (c == 0) {
+            console::readChar();
+            continue;
+        }
+        if (c == 8) {
+            if (!text.empty()) text.pop_back();
+        } else if (c == 27) {
+            text.clear();
+        } else if (c >= 32) {
+            text += static_cast<char>(c);
+        }
+    }
+    newLine();
+    return text;
+}
+
+std::string readTypedLine(bool mute, bool hidden) {
+    if (hidden) return readHidden();
+    if (!mute) return console::readLineEdited();
+    const bool echo = console::typingEcho();
+    console::setTypingEcho(false);
+    std::string line = console::readLineEdited();
+    console::setTypingEcho(echo);
+    return line;
+}
+
+bool commandLe() {
+    currentSlot().ioStatus = 0;
+    if (tok().kind() == TK_EOL) {
+        console::readLineEdited();
+        return true;
+    }
+    std::string prompt;
+    if (tok().kind() == TK_STRING) {
+        prompt = tok().value();
+        scanToken();
+    }
+    if (tok().kind() == TK_HASH) {
+        int number = 0;
+        if (!readDescriptor(number)) return false;
+        reportError(msg("Não há arquivo aberto associado ao descritor #") + std::to_string(number));
+        skipLine();
+        return false;
+    }
+    bool edit = false, mute = false, hidden = false, upper = false, integer = false, list = false, json = false;
+    while (tok().kind() == TK_IDENT) {
+        if (isWord("EDITA")) edit = true;
+        else if (isWord("MUDO")) mute = true;
+        else if (isWord("SENHA")) hidden = mute = true;
+        else if (isWord("MAIUSC") || isWord("MAIUSCULA")) upper = true;
+        else if (isWord("INTEIRO")) integer = true;
+        else if (isWord("LISTA")) list = true;
+        else if (isWord("JSON")) json = true;
+        else break;
+        scanToken();
+    }
+    const char* conflict = integer && list && json ? "INTEIRO, LISTA e DICIONARIO"
+                           : integer && list       ? "INTEIRO e LISTA"
+                           : integer && json       ? "INTEIRO e DICIONARIO"
+                           : list && json          ? "LISTA e DICIONARIO"
+                                                   : nullptr;
+    if (conflict) {
+        reportError(std::string("Modificadores ") + conflict + msg(" conflitantes para o comando Lê"));
+        return false;
+    }
+    if (tok().kind() != TK_IDENT) {
+        reportError(msg("Faltou a variável para leitura"));
+        return false;
+    }
+    AssignTarget target;
+    if (!parseTarget(target, true)) return false;
+    std::string terminator;
+    bool hasTerminator = false;
+    if (list && tok().kind() == TK_STRING) {
+        terminator = tok().value();
+        hasTerminator = true;
+        scanToken();
+    }
+    bool oneKey = false;
+    if (isAmpersand()) {
+        oneKey = true;
+        scanToken();
+    }
+    if (json) {
+        // Reading JSON from the keyboard comes with the JSON reader.
+        reportError(msg("Comando LE JSON não disponível nesta versão"));
+        return false;
+    }
+
+    if (!prompt.empty()) {
+        if (mute)
+            printSilent(prompt);
+        else
+            printSpoken(prompt);
+    }
+    ScriptValue value;
+    if (list) {
+        if (!mute) {
+            printSpoken("Leitura de lista pelo teclado. ");
+            printLine(hasTerminator ? "Termine com uma linha contendo " + terminator
+                                    : std::string("Termine com uma linha vazia."));
+        }
+        List lines;
+        while (true) {
+            std::string line = readTypedLine(mute, hidden);
+            if (line.empty() || (hasTerminator && line == terminator)) break;
+            lines.push_back(ScriptValue::string(upper ? base::upperCaseText(line) : line));
+        }
+        if (!mute) printLine("Fim da leitura da lista");
+        value = ScriptValue::list(std::move(lines));
+    } else {
+        std::string text;
+        if (oneKey) {
+            const uint8_t first = mute ? console::readChar() : console::readCharSpoken();
+            text = keyText(first, mute);
+        } else if (edit) {
+            ScriptValue current = targetValue(target);
+            text = current.isUndefined() || current.isInvalid() ? std::string() : toText(current);
+            const int key = console::editFieldToEdge(text, console::cursorColumn(), console::cursorRow(), false, 255);
+            if (key == 27) text.clear();
+            newLine();
+        } else {
+            text = readTypedLine(mute, hidden);
+        }
+        if (upper) text = base::upperCaseText(text);
+        if (integer) {
+            if (auto n = parseIntegerText(text))
+                value = ScriptValue::integer(*n);
+            else
+                value = ScriptValue::string(std::move(text));
+        } else {
+            value = ScriptValue::string(std::move(text));
+        }
+    }
+    if (!assignTarget(target, std::move(value))) {
+        reportError(msg("Erro de leitura; a variável \"") + target.name + msg("\" não foi alterada"));
+        return false;
+    }
+    return true;
+}
+
+// --- SIMBOLOS ------------------------------------------------------------------------------------
+
+bool commandSimbolos() {
+    listSymbols([](std::string_view line) { printLine(line); });
+    skipLine();
+    return true;
+}
+
+// --- the table -----------------------------------------------------------------------------------
+
+// Every simple command the language knows; those this version does not carry yet refuse.
+constexpr const char* kSimpleCommands[] = {
+    "ABRE",     "ACEITA",    "ACIONA",    "AJUDA",     "ANEXA",    "BAIXA",     "BIPA",     "BUSCA",
+    "CAPTURA",  "CHECA",     "CLICA",     "CMD",       "CONCATENA", "CONECTA",  "CONVERTE", "COPIA",
+    "COR",      "CURSOR",    "DEBUG",     "DESTROI",   "DIGITA",   "DIR",       "DIVIDE",   "ESCREVE",
+    "ESPERA",   "EXECUTA",   "FALA",      "FECHA",     "FORM",     "FUNDO",     "HELP",     "IMAGEM",
+    "INTERNET", "IP",        "JANELA",    "LE",        "MCI",      "MENU",      "MIDI",     "MOUSE",
+    "MSAA",     "MULTIPLICA", "OBSERVA",  "ORDENA",    "PROCURA",  "RANDOMIZA", "RATO",     "REMOVE",
+    "RENOMEIA", "REPLICA",   "SENSOR",    "SEPARA",    "SERIAL",   "SERVE",     "SIMBOLOS", "SOLETRA",
+    "SOMA",     "SUBSTITUI", "SUBTRAI",   "TELA",      "TOCA",     "TRANSFERE", "TROCA",    "VERSAO",
+};
+
+CommandRoutine routineFor(std::string_view name) {
+    if (name == "ESCREVE") return commandEscreve;
+    if (name == "LE") return commandLe;
+    if (name == "FALA") return commandFala;
+    if (name == "SIMBOLOS") return commandSimbolos;
+    return notAvailable;
+}
+
+}  // namespace
+
+void registerCommands() {
+    registerFlowCommands();
+    for (const char* name : kSimpleCommands) registerCommand(name, SK_COMMAND, routineFor(name));
+}
+
+void closeAllDescriptors() {}
+
+}  // namespace script

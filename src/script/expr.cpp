@@ -1,0 +1,438 @@
+#include "script/expr.h"
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "script/errors.h"
+#include "script/interp.h"
+#include "script/lex.h"
+
+namespace script {
+
+namespace {
+
+// Deeper nesting than this is refused rather than allowed to exhaust the C++ stack: no
+// script written by hand comes near it.
+constexpr int kMaxNesting = 200;
+// A list literal's ranges may not build more elements than this.
+constexpr int64_t kMaxLiteralElements = 10'000'000;
+
+int g_depth = 0;
+
+std::string msg(std::string_view utf8) { return base::cp1252(utf8); }
+
+const TokenRec& tok() { return tokenRec(); }
+
+bool isOperator(uint8_t op) { return tok().kind() == TK_OPERATOR && tok().op() == op; }
+
+struct DepthGuard {
+    bool ok;
+    DepthGuard() : ok(++g_depth <= kMaxNesting) {}
+    ~DepthGuard() { --g_depth; }
+};
+
+ScriptValue evalLevel(int level);
+
+// A name in an expression or a target: a local or parameter of the running function first,
+// then the script's globals and "$" names, then the built-ins.
+SymtbEntry* resolveName(std::string_view name) {
+    const InterpState& s = interp();
+    if (SymtbEntry* e = findVisible(s.currentSlot, s.currentFunction, name)) return e;
+    return lookupSymbol(s.currentSlot, nullptr, name, false);
+}
+
+std::string arityMessage(const std::string& name, int32_t allowed) {
+    std::string text = msg("A função \"") + name + "\" ";
+    if (allowed == 0) return text + msg("não requer parâmetros");
+    if (allowed == 1) return text + msg("requer um parâmetro apenas");
+    return text + "requer " + std::to_string(allowed) + msg(" parâmetros apenas");
+}
+
+// The call of a user function or native whose name is the current token.
+ScriptValue callExpression(SymtbEntry* function) {
+    const std::string name = function->name;
+    const bool native = function->kind == SK_NATIVE;
+    const bool paren = scanToken() == TK_OPEN_PAREN;
+    if (!paren && (!native || (function->data3 & 2))) {
+        reportError(msg("A função \"") + name + msg("\" deve ser invocada com ()"));
+        return {};
+    }
+    std::vector<ScriptValue> arguments;
+    if (paren) {
+        scanToken();
+        if (native && (function->data3 & 1) && tok().kind() == TK_HASH) scanToken();
+        if (tok().kind() != TK_CLOSE_PAREN) {
+            while (true) {
+                arguments.push_back(evalLevel(1));
+                if (tok().kind() != TK_COMMA) break;
+                scanToken();
+            }
+        }
+        if (tok().kind() != TK_CLOSE_PAREN) {
+            reportError(msg("Faltou fechar parênteses na chamada da função \"") + name + "\"");
+            return {};
+        }
+        scanToken();
+    } else {
+        // A native written without parentheses takes what the line offers, up to its count.
+        while (static_cast<int32_t>(arguments.size()) < function->data2 && tok().kind() != TK_EOL &&
+               tok().kind() != TK_CLOSE_PAREN) {
+            arguments.push_back(evalLevel(1));
+            if (tok().kind() != TK_COMMA) break;
+            scanToken();
+        }
+    }
+    const int32_t allowed = native ? function->data2 : function->data3;
+    if (static_cast<int32_t>(arguments.size()) > allowed) {
+        reportError(arityMessage(name, allowed));
+        return {};
+    }
+    if (interp().checkMode) return ScriptValue::undefined();
+    ScriptValue result;
+    if (!callFunction(function, arguments, result)) return {};
+    return result;
+}
+
+// Skips the arguments of something that cannot be called, so the parse stays in step.
+void skipArguments() {
+    if (tok().kind() != TK_OPEN_PAREN) return;
+    int depth = 0;
+    do {
+        if (tok().kind() == TK_OPEN_PAREN) ++depth;
+        if (tok().kind() == TK_CLOSE_PAREN) --depth;
+        scanToken();
+    } while (depth > 0 && tok().kind() != TK_EOL);
+}
+
+ScriptValue identifier() {
+    std::string name = tok().value();
+    SymtbEntry* entry = resolveName(name);
+    if (entry && entry->kind == SK_MODULE) {
+        if (scanToken() != TK_DOT) {
+            reportError("\"" + name + msg("\" é um identificador de ") + symbolKindWord(SK_MODULE) +
+                        msg("; não pode ser nome de variável"));
+            return {};
+        }
+        if (scanToken() != TK_IDENT) {
+            reportError(msg("Esperava um identificador após o ponto"));
+            return {};
+        }
+        name = tok().value();
+        entry = lookupSymbol(entry->data2, nullptr, name, false);
+        if (!entry) entry = lookupSymbol(0, nullptr, name, false);
+    }
+    if (entry && (entry->kind == SK_USER_FUNCTION || entry->kind == SK_NATIVE)) return callExpression(entry);
+    if (entry && entry->kind == SK_VARIABLE) {
+        scanToken();
+        if (interp().checkMode) return ScriptValue::undefined();
+        return readVariable(entry);
+    }
+    if (entry && entry->kind != SK_UNDEFINED) {
+        scanToken();
+        if (interp().checkMode) return ScriptValue::undefined();
+        reportError("\"" + name + msg("\" é um identificador de ") + symbolKindWord(entry->kind) +
+                    msg("; não pode ser nome de variável"));
+        return {};
+    }
+    const bool call = scanToken() == TK_OPEN_PAREN;
+    if (call) {
+        // Functions defined further down are met before their FUNCAO line during the check.
+        if (interp().checkMode) {
+            skipArguments();
+            return ScriptValue::undefined();
+        }
+        reportError(msg("A função \"") + name + msg("\" não foi definida"));
+        skipArguments();
+        return {};
+    }
+    if (interp().checkMode) return ScriptValue::undefined();
+    reportError(msg("A variável \"") + name + msg("\" não foi inicializada"));
+    return {};
+}
+
+ScriptValue listLiteral() {
+    List elements;
+    if (scanToken() == TK_CLOSE_BRACKET) {
+        scanToken();
+        return ScriptValue::list();
+    }
+    while (true) {
+        ScriptValue first = evalLevel(1);
+        if (isOperator(OP_RANGE)) {
+            scanToken();
+            ScriptValue last = evalLevel(1);
+            if (!interp().checkMode) {
+                if (!first.isInteger() || !last.isInteger()) {
+                    reportError(msg("Esperava uma faixa de inteiros como elementos da lista"));
+                } else {
+                    const int64_t a = first.integerValue(), b = last.integerValue();
+                    const int64_t count = (b >= a ? b - a : a - b) + 1;
+                    if (count + static_cast<int64_t>(elements.size()) > kMaxLiteralElements) {
+                        reportError(msg("Memória insuficiente"));
+                    } else {
+                        elements.reserve(elements.size() + static_cast<size_t>(count));
+                        const int64_t step = b >= a ? 1 : -1;
+                        for (int64_t n = a;; n += step) {
+                            elements.push_back(ScriptValue::integer(static_cast<int32_t>(n)));
+                            if (n == b) break;
+                        }
+                    }
+                }
+            }
+        } else {
+            elements.push_back(std::move(first));
+        }
+        if (tok().kind() == TK_COMMA) {
+            scanToken();
+            continue;
+        }
+        if (tok().kind() != TK_CLOSE_BRACKET) {
+            reportErrorAt(0, tok().text() + msg(" não era esperado"));
+            while (tok().kind() != TK_CLOSE_BRACKET && tok().kind() != TK_EOL) scanToken();
+        }
+        if (tok().kind() == TK_CLOSE_BRACKET) scanToken();
+        break;
+    }
+    return ScriptValue::list(std::move(elements));
+}
+
+ScriptValue dictLiteral() {
+    Dict entries;
+    if (scanToken() == TK_CLOSE_BRACE) {
+        scanToken();
+        return ScriptValue::dict();
+    }
+    int64_t counter = 0;
+    while (true) {
+        ScriptValue first = evalLevel(1);
+        if (tok().kind() == TK_COLON) {
+            scanToken();
+            ScriptValue value = evalLevel(1);
+            if (first.isInteger()) counter = static_cast<int64_t>(first.integerValue()) + 1;
+            entries.put(toText(first), std::move(value));
+        } else {
+            entries.put(std::to_string(counter++), std::move(first));
+        }
+        if (tok().kind() == TK_COMMA) {
+            scanToken();
+            continue;
+        }
+        if (tok().kind() != TK_CLOSE_BRACE) {
+            reportErrorAt(0, tok().text() + msg(" é um token inválido neste contexto"));
+            while (tok().kind() != TK_CLOSE_BRACE && tok().kind() != TK_EOL) scanToken();
+        }
+        if (tok().kind() == TK_CLOSE_BRACE) scanToken();
+        break;
+    }
+    return ScriptValue::dict(std::move(entries));
+}
+
+// ".name" or "[e, ...]" or "[]", the current token being the "." or "[".
+bool readSelector(SelectorKeys& keys) {
+    keys.clear();
+    if (tok().kind() == TK_DOT) {
+        if (scanToken() != TK_IDENT) {
+            reportError(msg("Esperava um identificador após o ponto"));
+            return false;
+        }
+        keys.push_back(ScriptValue::string(tok().text()));
+        scanToken();
+        return true;
+    }
+    if (scanToken() != TK_CLOSE_BRACKET) {
+        while (true) {
+            keys.push_back(evalLevel(0));
+            if (tok().kind() != TK_COMMA) break;
+            scanToken();
+        }
+    }
+    if (tok().kind() != TK_CLOSE_BRACKET) {
+        reportErrorAt(0, tok().text() + msg(" não era esperado"));
+        while (tok().kind() != TK_CLOSE_BRACKET && tok().kind() != TK_EOL) scanToken();
+        if (tok().kind() != TK_CLOSE_BRACKET) return false;
+    }
+    scanToken();
+    return true;
+}
+
+ScriptValue operand() {
+    DepthGuard depth;
+    if (!depth.ok) {
+        reportError(msg("Expressão complexa demais"));
+        skipLine();
+        return {};
+    }
+    ScriptValue v;
+    switch (tok().kind()) {
+        case TK_INTEGER:
+            v = ScriptValue::integer(tok().number());
+            scanToken();
+            break;
+        case TK_STRING:
+            v = ScriptValue::string(tok().value());
+            scanToken();
+            break;
+        case TK_IDENT: v = identifier(); break;
+        case TK_OPEN_PAREN:
+            scanToken();
+            v = evalLevel(1);
+            if (tok().kind() != TK_CLOSE_PAREN)
+                reportError(msg("Faltou fechar parênteses"));
+            else
+                scanToken();
+            break;
+        case TK_OPEN_BRACKET: v = listLiteral(); break;
+        case TK_OPEN_BRACE: v = dictLiteral(); break;
+        case TK_OPERATOR: {
+            const uint8_t op = tok().op();
+            if (op == OP_BAR) {
+                scanToken();
+                v = evalLevel(1);
+                if (!isOperator(OP_BAR))
+                    reportError(msg("Faltou a barra vertical"));
+                else
+                    scanToken();
+                v = magnitude(v);
+            } else if (op == OP_SUB || op == OP_GT || op == OP_LT || op == OP_ADD || op == OP_MUL) {
+                scanToken();
+                v = prefixOperator(op, operand());
+            } else {
+                reportError("Operador " + tok().text() + " inesperado");
+                scanToken();
+            }
+            break;
+        }
+        default:
+            reportError("Operador " + tok().text() + " inesperado");
+            if (tok().kind() != TK_EOL) scanToken();
+            return {};
+    }
+    SelectorKeys keys;
+    while (tok().kind() == TK_DOT || tok().kind() == TK_OPEN_BRACKET) {
+        if (!readSelector(keys)) return {};
+        if (!interp().checkMode) v = applySelector(v, keys);
+    }
+    return v;
+}
+
+// The binary operator at the current token for this level, or OP_NONE.
+uint8_t operatorAt(int level, const ScriptValue& left) {
+    const TokenRec& t = tok();
+    if (t.kind() == TK_IDENT) {
+        const uint8_t op = level == 1 && t.value() == "OU" ? OP_OR : level == 2 && t.value() == "E" ? OP_AND : OP_NONE;
+        // The words are operators only after a truth value, or while nothing is reported.
+        if (op != OP_NONE && (!interp().errorOutput ||
+                              (left.isInteger() && (left.integerValue() == 0 || left.integerValue() == 1))))
+            return op;
+        return OP_NONE;
+    }
+    if (t.kind() != TK_OPERATOR) return OP_NONE;
+    const uint8_t op = t.op();
+    switch (level) {
+        case 0: return op == OP_RANGE ? op : OP_NONE;
+        case 3: return op >= OP_EQ && op <= OP_ENDS ? op : OP_NONE;
+        case 4: return op == OP_ADD || op == OP_SUB ? op : OP_NONE;
+        case 5: return op == OP_MUL || op == OP_DIV || op == OP_MOD ? op : OP_NONE;
+        case 6: return op == OP_POW ? op : OP_NONE;
+        default: return OP_NONE;
+    }
+}
+
+ScriptValue evalLevel(int level) {
+    if (level >= 7) return operand();
+    ScriptValue left = evalLevel(level + 1);
+    // Levels 0 and 3 take one operator at most; the others chain left to right.
+    const bool chains = level != 0 && level != 3;
+    for (uint8_t op = operatorAt(level, left); op != OP_NONE; op = chains ? operatorAt(level, left) : OP_NONE) {
+        scanToken();
+        ScriptValue right = evalLevel(level + 1);
+        if (interp().checkMode)
+            left = ScriptValue::undefined();
+        else
+            left = binaryOperator(op, left, right);
+    }
+    return left;
+}
+
+}  // namespace
+
+ScriptValue evalExpression(int level) { return evalLevel(level); }
+
+void skipExpression() {
+    InterpState& s = interp();
+    const bool output = s.errorOutput, check = s.checkMode;
+    s.errorOutput = false;
+    s.checkMode = true;
+    evalLevel(1);
+    s.errorOutput = output;
+    s.checkMode = check;
+}
+
+bool parseTarget(AssignTarget& target, bool create) {
+    target = AssignTarget{};
+    if (tok().kind() != TK_IDENT) return false;
+    const InterpState& s = interp();
+    const size_t start = tok().token->start;
+    target.name = tok().value();
+    target.script = s.currentSlot;
+    SymtbEntry* entry = resolveName(target.name);
+    if (entry && entry->kind == SK_MODULE) {
+        target.script = entry->data2;
+        if (scanToken() != TK_DOT || scanToken() != TK_IDENT) {
+            reportError(msg("Esperava um identificador após o ponto"));
+            return false;
+        }
+        target.name = tok().value();
+        entry = lookupSymbol(target.script, nullptr, target.name, false);
+    }
+    if (entry && entry->kind != SK_UNDEFINED && entry->kind != SK_VARIABLE) {
+        reportError("\"" + target.name + msg("\" é um identificador de ") + symbolKindWord(entry->kind) +
+                    msg("; não pode ser nome de variável"));
+        return false;
+    }
+    target.variable = entry && entry->kind == SK_VARIABLE ? entry : nullptr;
+    if (create && !target.variable && !createTarget(target)) return false;
+    scanToken();
+    while (tok().kind() == TK_DOT || tok().kind() == TK_OPEN_BRACKET) {
+        target.selectors.emplace_back();
+        if (!readSelector(target.selectors.back())) return false;
+    }
+    const size_t end = tok().token->start;
+    const std::string_view line = tok().lineText;
+    target.text = std::string(base::trimBlanks(line.substr(start, end > start ? end - start : 0)));
+    return true;
+}
+
+bool createTarget(AssignTarget& target) {
+    SymtbEntry* entry = lookupSymbol(target.script, nullptr, target.name, true);
+    if (!entry) return false;
+    if (entry->kind == SK_UNDEFINED) entry->kind = SK_VARIABLE;
+    if (entry->kind != SK_VARIABLE) return false;
+    target.variable = entry;
+    return true;
+}
+
+bool assignTarget(const AssignTarget& target, ScriptValue value) {
+    if (!target.variable) return false;
+    VariableCell* cell = variableCell(target.variable);
+    if (!cell) return false;
+    if (cell->iterator >= 0) {
+        reportError("Tentativa de modificar o iterador " + target.variable->name);
+        return false;
+    }
+    if (target.selectors.empty()) {
+        cell->value = std::move(value);
+        return true;
+    }
+    return storeThroughSelectors(cell->value, target.selectors, std::move(value), target.text);
+}
+
+ScriptValue targetValue(const AssignTarget& target) {
+    if (!target.variable) return {};
+    ScriptValue v = readVariable(target.variable);
+    for (const SelectorKeys& keys : target.selectors) v = applySelector(v, keys);
+    return v;
+}
+
+}  // namespace script

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "script/interp.h"
+#include "script_fixture.h"
+
+namespace {
+
+using script_test::ScriptTest;
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* output;
+    int code = script::RUN_OK;
+};
+
+// Whole scripts and what they write: the control flow of the language, case by case.
+TEST_F(ScriptTest, ControlFlow) {
+    const Case cases[] = {
+        {"while", "x := 1\nENQUANTO x <= 3\n  ESCREVE \"linha\", x\n  x := x + 1\nFIM ENQUANTO\n",
+         "linha 1\nlinha 2\nlinha 3\n"},
+        {"if else chain",
+         "PARA n DE 1 ATE 3\n SE n = 1\n  ESCREVE \"um\"\n SENÃO SE n = 2\n  ESCREVE \"dois\"\n SENAO\n"
+         "  ESCREVE \"outro\"\n FIM SE\nFIM PARA\n",
+         "um\ndois\noutro\n"},
+        {"one-line if", "SE 1 = 1 ENTÃO ESCREVE \"sim\"\nSE 1 = 2 ESCREVE \"não\"\n", "sim\n"},
+        {"function skipped from above, called with fewer arguments",
+         "ESCREVE \"antes\"\nFUNCAO f(a, b)\n  ESCREVE TIPO2\n  RETORNA a\nFIM FUNCAO\nESCREVE \"depois\"\n",
+         "antes\ndepois\n"},
+        {"function result and locals",
+         "FUNCAO adiciona(a, b) : total := 0\n  total := a + b\n  RETORNA total\nFIM FUNCAO\nESCREVE adiciona(2, 3)\n", "5\n"},
+        {"missing argument is undefined",
+         "FUNCAO f(a, b)\n  RETORNA b\nFIM FUNCAO\nESCREVE f(1)\n", "indefinido\n"},
+        {"reaching FIM FUNCAO gives undefined", "FUNCAO f()\n  x := 1\nFIM FUNCAO\nESCREVE f()\n", "indefinido\n"},
+        {"for over a string", "PARA c EM \"abc\"\n  ESCREVE c\nFIM PARA\nESCREVE c\n", "a\nb\nc\nindefinido\n"},
+        {"for downwards needs DECRESCENDO",
+         "PARA i DE 5 ATE 1\n  ESCREVE i\nFIM PARA\nPARA i DE 3 ATE 1 DECRESCENDO\n  ESCREVE i\nFIM PARA\n",
+         "3\n2\n1\n"},
+        {"for over a list and a range",
+         "PARA e EM [10, 20]\n  ESCREVE e\nFIM PARA\nPARA k EM 2 .. 3\n ESCREVE k\nFIM PARA\n", "10\n20\n2\n3\n"},
+        {"repeat", "REPETE i 3\n  ESCREVE i\nFIM REPETE\n", "1\n2\n3\n"},
+        {"break and continue",
+         "PARA i DE 1 ATE 6\n  SE i = 2 CONTINUA\n  SE i = 4 QUEBRA\n  ESCREVE i\nFIM PARA\nESCREVE i\n",
+         "1\n3\nindefinido\n"},
+        {"continuation lines", "ESCREVE 1\n& + 2\n& + 3\n", "6\n"},
+        {"labels and DESVIA", "DESVIA @fim\nESCREVE \"pulado\"\n@fim: ESCREVE \"fim\"\n", "fim\n"},
+        {"CHAMA and RETORNA", "CHAMA @sub\nESCREVE \"voltou\"\nTERMINA\n@sub\nESCREVE \"sub\"\nRETORNA\n",
+         "sub\nvoltou\n"},
+        {"top-level RETORNA ends the script", "ESCREVE 1\nRETORNA\nESCREVE 2\n", "1\n"},
+        {"TERMINA with a text", "TERMINA \"tchau\"\nESCREVE 2\n", "tchau\n"},
+        {"TERMINA MUDO", "TERMINA MUDO\n", ""},
+    };
+    for (const Case& c : cases) {
+        begin("");
+        auto r = run(c.source);
+        const std::string written = output();
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << written;
+        if (c.code == script::RUN_OK) EXPECT_EQ(written, c.output) << c.name;
+    }
+}
+
+}  // namespace
