@@ -7,8 +7,10 @@
 #include "console/console.h"
 #include "console/field.h"
 #include "console/speech.h"
+#include "script/command_support.h"
 #include "script/errors.h"
 #include "script/expr.h"
+#include "script/files.h"
 #include "script/interp.h"
 #include "script/lex.h"
 #include "script/screen.h"
@@ -17,46 +19,6 @@
 namespace script {
 
 namespace {
-
-std::string msg(std::string_view utf8) { return base::cp1252(utf8); }
-
-const TokenRec& tok() { return tokenRec(); }
-
-ScriptSlot& currentSlot() { return slot(interp().currentSlot); }
-
-// The command word the line began with (the scanner marked it).
-std::string commandWord() {
-    const TokenRec& t = tok();
-    if (t.line && t.mark >= 0 && static_cast<size_t>(t.mark) < t.line->tokens.size())
-        return t.line->tokens[static_cast<size_t>(t.mark)].value;
-    return {};
-}
-
-// Commands whose turn has not come yet say so and fail their line, so that a script never
-// believes they worked.
-bool notAvailable() {
-    reportError("Comando " + commandWord() + msg(" não disponível nesta versão"));
-    skipLine();
-    return false;
-}
-
-bool isAmpersand() { return tok().kind() == TK_AMPERSAND; }
-
-// "#n": false after reporting when the "#" or a valid number is missing.
-bool readDescriptor(int& number) {
-    if (tok().kind() != TK_HASH) {
-        reportError("Esperava um descritor de arquivo");
-        return false;
-    }
-    scanToken();
-    ScriptValue v = toInteger(evalExpression(1));
-    if (!v.isInteger() || v.integerValue() < 0 || v.integerValue() > 15) {
-        reportError(msg("Descritor de arquivo inválido"));
-        return false;
-    }
-    number = v.integerValue();
-    return true;
-}
 
 // --- ESCREVE -----------------------------------------------------------------------------------
 
@@ -86,7 +48,7 @@ bool commandEscreve() {
     currentSlot().ioStatus = 0;
     if (tok().kind() == TK_HASH) {
         int number = 0;
-        if (!readDescriptor(number)) return false;
+        if (!readDescriptorNumber(number)) return false;
         // No command of this version opens a descriptor yet.
         reportError("Erro no processamento do arquivo #" + std::to_string(number));
         skipLine();
@@ -242,7 +204,7 @@ bool commandLe() {
     }
     if (tok().kind() == TK_HASH) {
         int number = 0;
-        if (!readDescriptor(number)) return false;
+        if (!readDescriptorNumber(number)) return false;
         reportError(msg("Não há arquivo aberto associado ao descritor #") + std::to_string(number));
         skipLine();
         return false;
@@ -366,21 +328,43 @@ constexpr const char* kSimpleCommands[] = {
     "SOMA",     "SUBSTITUI", "SUBTRAI",   "TELA",      "TOCA",     "TRANSFERE", "TROCA",    "VERSAO",
 };
 
+constexpr CommandBinding kConsoleCommands[] = {
+    {"ESCREVE", commandEscreve},
+    {"LE", commandLe},
+    {"FALA", commandFala},
+    {"SIMBOLOS", commandSimbolos},
+};
+
 CommandRoutine routineFor(std::string_view name) {
-    if (name == "ESCREVE") return commandEscreve;
-    if (name == "LE") return commandLe;
-    if (name == "FALA") return commandFala;
-    if (name == "SIMBOLOS") return commandSimbolos;
+    for (auto family : {consoleCommands(), fileCommands(), dataCommands()})
+        for (const CommandBinding& b : family)
+            if (name == b.name) return b.routine;
     return notAvailable;
 }
 
 }  // namespace
+
+std::string commandWord() {
+    const TokenRec& t = tokenRec();
+    if (t.line && t.mark >= 0 && static_cast<size_t>(t.mark) < t.line->tokens.size())
+        return t.line->tokens[static_cast<size_t>(t.mark)].value;
+    return {};
+}
+
+// Commands whose turn has not come yet say so and fail their line, so that a script never
+// believes they worked.
+bool notAvailable() {
+    reportError("Comando " + commandWord() + msg(" não disponível nesta versão"));
+    skipLine();
+    return false;
+}
+
+std::span<const CommandBinding> consoleCommands() { return kConsoleCommands; }
 
 void registerCommands() {
     registerFlowCommands();
     for (const char* name : kSimpleCommands) registerCommand(name, SK_COMMAND, routineFor(name));
 }
 
-void closeAllDescriptors() {}
 
 }  // namespace script

@@ -10,6 +10,7 @@
 #include "script/command.h"
 #include "script/errors.h"
 #include "script/expr.h"
+#include "script/files.h"
 #include "script/lex.h"
 #include "script/native.h"
 #include "script/screen.h"
@@ -46,6 +47,10 @@ void pollInterrupt(int32_t line) {
     throw ScriptAbort{msg("Execução interrompida na linha ") + std::to_string(line)};
 }
 
+// A bound on the lines one run may execute (0: none), for the fuzzer and the playtester.
+int64_t g_lineBudget = 0;
+int64_t g_linesLeft = 0;
+
 bool push(const CallStackEntry& entry) {
     InterpState& s = interp();
     if (s.stackPointer >= kStackEntries) {
@@ -69,6 +74,8 @@ bool runLoop(SymtbEntry* function) {
         ScriptSlot& cur = slot(st.currentSlot);
         if (cur.stop || cur.currentLine > cur.count || cur.currentLine < 1) return true;
         pollInterrupt(cur.currentLine);
+        if (g_lineBudget > 0 && --g_linesLeft < 0)
+            throw ScriptAbort{msg("Limite de linhas executadas excedido na linha ") + std::to_string(cur.currentLine)};
         if (!executeLine(st.currentSlot, cur.currentLine)) return false;
         if (function) {
             ScriptSlot& own = slot(function->script);
@@ -924,6 +931,11 @@ int nativeArgumentCount() {
 }
 
 void failCurrentLine() { g_callFailed = true; }
+
+void setLineBudget(int64_t lines) {
+    g_lineBudget = lines;
+    g_linesLeft = lines;
+}
 
 void setNativeResult(ScriptValue value) {
     InterpState& st = interp();

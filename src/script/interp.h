@@ -78,6 +78,8 @@ ScriptValue readVariable(SymtbEntry* variable);
 ScriptValue& nativeArgument(int index);
 int nativeArgumentCount();
 void setNativeResult(ScriptValue value);
+// Bounds the lines executed from now on (0: no bound); running past it aborts the run.
+void setLineBudget(int64_t lines);
 // Makes the line that is running fail once it ends (a native that must stop the script).
 void failCurrentLine();
 
