@@ -14,14 +14,7 @@ namespace script {
 
 namespace {
 
-std::array<ScriptSlot, kSlots>& slots() {
-    static std::array<ScriptSlot, kSlots> table = [] {
-        std::array<ScriptSlot, kSlots> t;
-        for (auto& s : t) s.lines.resize(1);
-        return t;
-    }();
-    return table;
-}
+std::array<ScriptSlot, kSlots>& slots() { return g_slots; }
 
 // Messages carry accents: our sources are UTF-8, the program's texts code page 1252.
 std::string msg(std::string_view utf8) { return base::cp1252(utf8); }
@@ -62,7 +55,12 @@ bool endsWithCmd(std::string_view name) {
 
 }  // namespace
 
-ScriptSlot& slot(int index) { return slots()[static_cast<size_t>(index)]; }
+// Every slot keeps its line 0 (the interactive line, or CMD's line) from the start.
+std::array<ScriptSlot, kSlots> g_slots = [] {
+    std::array<ScriptSlot, kSlots> t;
+    for (auto& s : t) s.lines.resize(1);
+    return t;
+}();
 
 std::vector<ScriptLine> splitScriptLines(std::string_view text, bool cmdFile) {
     std::vector<ScriptLine> lines;

@@ -58,7 +58,8 @@ struct ScriptSlot {
     int32_t ioStatus = 0;
 };
 
-ScriptSlot& slot(int index);
+extern std::array<ScriptSlot, kSlots> g_slots;
+inline ScriptSlot& slot(int index) { return g_slots[static_cast<size_t>(index)]; }
 
 // The slot holding this file, or the first free slot after loading it; -1 when the file does
 // not open or no slot is free.

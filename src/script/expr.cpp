@@ -1,5 +1,8 @@
 #include "script/expr.h"
 
+#include <array>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,12 +45,61 @@ SymtbEntry* resolveName(std::string_view name) {
     return lookupSymbol(s.currentSlot, nullptr, name, false);
 }
 
+}  // namespace
+
+SymtbEntry* resolveCurrentName() {
+    const ScannedToken& t = *tok().token;
+    const InterpState& s = interp();
+    // A line runs in one script and one function, and the table seldom changes once a
+    // script is under way: most look-ups are answered here.
+    if (t.cachedGeneration == symbolGeneration() && t.cachedSlot == s.currentSlot &&
+        t.cachedFunction == s.currentFunction)
+        return static_cast<SymtbEntry*>(const_cast<void*>(t.cachedSymbol));
+    SymtbEntry* e = resolveName(t.value);
+    t.cachedSymbol = e;
+    t.cachedGeneration = symbolGeneration();
+    t.cachedSlot = s.currentSlot;
+    t.cachedFunction = s.currentFunction;
+    return e;
+}
+
+namespace {
+
 std::string arityMessage(const std::string& name, int32_t allowed) {
     std::string text = msg("A função \"") + name + "\" ";
     if (allowed == 0) return text + msg("não requer parâmetros");
     if (allowed == 1) return text + msg("requer um parâmetro apenas");
     return text + "requer " + std::to_string(allowed) + msg(" parâmetros apenas");
 }
+
+// A call's arguments: most calls have a few, kept in place; more go to the heap.
+class Arguments {
+public:
+    void push_back(ScriptValue v) {
+        if (m_count < m_inline.size())
+            m_inline[m_count] = std::move(v);
+        else
+            m_more.push_back(std::move(v));
+        ++m_count;
+    }
+    size_t size() const { return m_count; }
+    std::span<ScriptValue> span() {
+        if (m_count <= m_inline.size()) return std::span(m_inline).first(m_count);
+        // Past the inline room the whole list moves to the heap, in order.
+        if (m_more.size() < m_count) {
+            std::vector<ScriptValue> all(std::make_move_iterator(m_inline.begin()),
+                                         std::make_move_iterator(m_inline.end()));
+            for (auto& v : m_more) all.push_back(std::move(v));
+            m_more = std::move(all);
+        }
+        return m_more;
+    }
+
+private:
+    std::array<ScriptValue, 6> m_inline;
+    std::vector<ScriptValue> m_more;
+    size_t m_count = 0;
+};
 
 // The call of a user function or native whose name is the current token.
 ScriptValue callExpression(SymtbEntry* function) {
@@ -58,7 +110,7 @@ ScriptValue callExpression(SymtbEntry* function) {
         reportError(msg("A função \"") + name + msg("\" deve ser invocada com ()"));
         return {};
     }
-    std::vector<ScriptValue> arguments;
+    Arguments arguments;
     if (paren) {
         scanToken();
         if (native && (function->data3 & 1) && tok().kind() == TK_HASH) scanToken();
@@ -90,7 +142,7 @@ ScriptValue callExpression(SymtbEntry* function) {
     }
     if (interp().checkMode) return ScriptValue::undefined();
     ScriptValue result;
-    if (!callFunction(function, arguments, result)) return {};
+    if (!callFunction(function, arguments.span(), result)) return {};
     return result;
 }
 
@@ -106,11 +158,11 @@ void skipArguments() {
 }
 
 ScriptValue identifier() {
-    std::string name = tok().value();
-    SymtbEntry* entry = resolveName(name);
+    std::string_view name = tok().value();
+    SymtbEntry* entry = resolveCurrentName();
     if (entry && entry->kind == SK_MODULE) {
         if (scanToken() != TK_DOT) {
-            reportError("\"" + name + msg("\" é um identificador de ") + symbolKindWord(SK_MODULE) +
+            reportError("\"" + std::string(name) + msg("\" é um identificador de ") + symbolKindWord(SK_MODULE) +
                         msg("; não pode ser nome de variável"));
             return {};
         }
@@ -131,7 +183,7 @@ ScriptValue identifier() {
     if (entry && entry->kind != SK_UNDEFINED) {
         scanToken();
         if (interp().checkMode) return ScriptValue::undefined();
-        reportError("\"" + name + msg("\" é um identificador de ") + symbolKindWord(entry->kind) +
+        reportError("\"" + std::string(name) + msg("\" é um identificador de ") + symbolKindWord(entry->kind) +
                     msg("; não pode ser nome de variável"));
         return {};
     }
@@ -142,12 +194,12 @@ ScriptValue identifier() {
             skipArguments();
             return ScriptValue::undefined();
         }
-        reportError(msg("A função \"") + name + msg("\" não foi definida"));
+        reportError(msg("A função \"") + std::string(name) + msg("\" não foi definida"));
         skipArguments();
         return {};
     }
     if (interp().checkMode) return ScriptValue::undefined();
-    reportError(msg("A variável \"") + name + msg("\" não foi inicializada"));
+    reportError(msg("A variável \"") + std::string(name) + msg("\" não foi inicializada"));
     return {};
 }
 
@@ -316,40 +368,82 @@ ScriptValue operand() {
     return v;
 }
 
-// The binary operator at the current token for this level, or OP_NONE.
-uint8_t operatorAt(int level, const ScriptValue& left) {
+// The level of the binary operator at the current token (its code in `op`), or -1.
+int operatorLevel(const ScriptValue& left, uint8_t& op) {
     const TokenRec& t = tok();
-    if (t.kind() == TK_IDENT) {
-        const uint8_t op = level == 1 && t.value() == "OU" ? OP_OR : level == 2 && t.value() == "E" ? OP_AND : OP_NONE;
-        // The words are operators only after a truth value, or while nothing is reported.
-        if (op != OP_NONE && (!interp().errorOutput ||
-                              (left.isInteger() && (left.integerValue() == 0 || left.integerValue() == 1))))
-            return op;
-        return OP_NONE;
+    if (t.kind() == TK_OPERATOR) {
+        op = t.op();
+        switch (op) {
+            case OP_RANGE: return 0;
+            case OP_ADD:
+            case OP_SUB: return 4;
+            case OP_MUL:
+            case OP_DIV:
+            case OP_MOD: return 5;
+            case OP_POW: return 6;
+            default: return op >= OP_EQ && op <= OP_ENDS ? 3 : -1;
+        }
     }
-    if (t.kind() != TK_OPERATOR) return OP_NONE;
-    const uint8_t op = t.op();
-    switch (level) {
-        case 0: return op == OP_RANGE ? op : OP_NONE;
-        case 3: return op >= OP_EQ && op <= OP_ENDS ? op : OP_NONE;
-        case 4: return op == OP_ADD || op == OP_SUB ? op : OP_NONE;
-        case 5: return op == OP_MUL || op == OP_DIV || op == OP_MOD ? op : OP_NONE;
-        case 6: return op == OP_POW ? op : OP_NONE;
-        default: return OP_NONE;
+    if (t.kind() != TK_IDENT) return -1;
+    const std::string& word = t.value();
+    if (word == "OU")
+        op = OP_OR;
+    else if (word == "E")
+        op = OP_AND;
+    else
+        return -1;
+    // The words are operators only after a truth value, or while nothing is reported.
+    if (interp().errorOutput && !(left.isInteger() && (left.integerValue() == 0 || left.integerValue() == 1)))
+        return -1;
+    return op == OP_OR ? 1 : 2;
+}
+
+// Integer arithmetic and comparisons, the bulk of every loop, without the general dispatch.
+bool integerShortcut(uint8_t op, int32_t a, int32_t b, ScriptValue& out) {
+    const auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
+    switch (op) {
+        case OP_ADD: out = ScriptValue::integer(wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b))); return true;
+        case OP_SUB: out = ScriptValue::integer(wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b))); return true;
+        case OP_MUL: out = ScriptValue::integer(wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b))); return true;
+        case OP_EQ: out = ScriptValue::integer(a == b); return true;
+        case OP_NE: out = ScriptValue::integer(a != b); return true;
+        case OP_LT: out = ScriptValue::integer(a < b); return true;
+        case OP_LE: out = ScriptValue::integer(a <= b); return true;
+        case OP_GT: out = ScriptValue::integer(a > b); return true;
+        case OP_GE: out = ScriptValue::integer(a >= b); return true;
+        case OP_MOD:
+            if (b == 0 || b == -1) return false;  // the general path reports or wraps these
+            out = ScriptValue::integer(a % b);
+            return true;
+        case OP_DIV:
+            if (b == 0 || b == -1) return false;
+            out = ScriptValue::integer(a / b);
+            return true;
+        default: return false;
     }
 }
 
-ScriptValue evalLevel(int level) {
-    if (level >= 7) return operand();
-    ScriptValue left = evalLevel(level + 1);
-    // Levels 0 and 3 take one operator at most; the others chain left to right.
-    const bool chains = level != 0 && level != 3;
-    for (uint8_t op = operatorAt(level, left); op != OP_NONE; op = chains ? operatorAt(level, left) : OP_NONE) {
+// Precedence climbing: an operand, then every operator at `minLevel` or tighter, each right
+// operand parsed one level tighter so that operators of a level chain left to right. The
+// comparisons and the range take one operator at most.
+ScriptValue evalLevel(int minLevel) {
+    ScriptValue left = operand();
+    bool compared = false, ranged = false;
+    uint8_t op = OP_NONE;
+    for (int level = operatorLevel(left, op); level >= minLevel; level = operatorLevel(left, op)) {
+        if (level == 3) {
+            if (compared) break;
+            compared = true;
+        } else if (level == 0) {
+            if (ranged) break;
+            ranged = true;
+        }
         scanToken();
         ScriptValue right = evalLevel(level + 1);
         if (interp().checkMode)
             left = ScriptValue::undefined();
-        else
+        else if (!(left.isInteger() && right.isInteger() &&
+                   integerShortcut(op, left.integerValue(), right.integerValue(), left)))
             left = binaryOperator(op, left, right);
     }
     return left;
@@ -376,7 +470,7 @@ bool parseTarget(AssignTarget& target, bool create) {
     const size_t start = tok().token->start;
     target.name = tok().value();
     target.script = s.currentSlot;
-    SymtbEntry* entry = resolveName(target.name);
+    SymtbEntry* entry = resolveCurrentName();
     if (entry && entry->kind == SK_MODULE) {
         target.script = entry->data2;
         if (scanToken() != TK_DOT || scanToken() != TK_IDENT) {

@@ -112,9 +112,8 @@ bool isAssignment() { return tok().kind() == TK_ASSIGN || (tok().kind() == TK_OP
 bool assignmentOrCall() {
     rescanFromMark();
     InterpState& st = interp();
-    const std::string name = tok().value();
-    SymtbEntry* entry = findVisible(st.currentSlot, st.currentFunction, name);
-    if (!entry) entry = lookupSymbol(st.currentSlot, nullptr, name, false);
+    const std::string& name = tok().value();
+    SymtbEntry* entry = resolveCurrentName();
     if (entry && (entry->kind == SK_USER_FUNCTION || entry->kind == SK_NATIVE)) {
         ScriptValue v = evalExpression(7);
         if (tok().kind() != TK_EOL) {
@@ -170,8 +169,7 @@ bool commandSe() {
         return true;
     }
     if (tok().kind() == TK_IDENT) {
-        InterpState& st = interp();
-        SymtbEntry* e = lookupSymbol(st.currentSlot, st.currentFunction, tok().value(), false);
+        SymtbEntry* e = resolveCurrentName();
         if (e && (e->kind == SK_COMMAND || e->kind == SK_BREAK || e->kind == SK_CONTINUE)) {
             markToken();
             scanToken();
@@ -686,10 +684,7 @@ bool commandImporta() {
 
 }  // namespace
 
-InterpState& interp() {
-    static InterpState state;
-    return state;
-}
+InterpState g_interp;
 
 void printScriptError(int line, std::string_view message) {
     InterpState& st = interp();
@@ -935,6 +930,14 @@ void failCurrentLine() { g_callFailed = true; }
 void setLineBudget(int64_t lines) {
     g_lineBudget = lines;
     g_linesLeft = lines;
+}
+
+void pollWaitStep() {
+    const int32_t line = currentSlot().currentLine;
+    g_pollCountdown = 0;
+    pollInterrupt(line);
+    if (g_lineBudget > 0 && --g_linesLeft < 0)
+        throw ScriptAbort{msg("Limite de linhas executadas excedido na linha ") + std::to_string(line)};
 }
 
 void setNativeResult(ScriptValue value) {

@@ -45,7 +45,8 @@ struct InterpState {
     int32_t startTime = 0;  // centiseconds since midnight at the reset
 };
 
-InterpState& interp();
+extern InterpState g_interp;
+inline InterpState& interp() { return g_interp; }
 
 // Unwinds every nested run and call up to the host (an interruption by Ctrl+F12, TERMINA
 // inside a function). Never leaves the script module: the host catches it.
@@ -80,6 +81,10 @@ int nativeArgumentCount();
 void setNativeResult(ScriptValue value);
 // Bounds the lines executed from now on (0: no bound); running past it aborts the run.
 void setLineBudget(int64_t lines);
+// A command that waits for long inside one line (a program it started, ESPERA) calls this at
+// each step of its wait: Ctrl+F12 interrupts the wait as it interrupts lines, and each step
+// costs one line of the budget, so that no wait outlives either.
+void pollWaitStep();
 // Makes the line that is running fail once it ends (a native that must stop the script).
 void failCurrentLine();
 

@@ -220,6 +220,15 @@ std::string foldName(std::string_view text) {
     return folded;
 }
 
+namespace {
+
+std::shared_ptr<const LineTokens> finished(std::shared_ptr<LineTokens> line) {
+    for (ScannedToken& t : line->tokens) t.plain = t.messages.empty() && !isStop(t);
+    return line;
+}
+
+}  // namespace
+
 std::shared_ptr<const LineTokens> scanLine(std::string_view line) {
     auto result = std::make_shared<LineTokens>();
     std::vector<ScannedToken>& tokens = result->tokens;
@@ -227,7 +236,7 @@ std::shared_ptr<const LineTokens> scanLine(std::string_view line) {
     std::string_view src = line.substr(0, std::min(line.find('\n'), line.size()));
     if (isSkippedLine(src)) {
         tokens.push_back(endOfLineAt(static_cast<uint32_t>(src.size())));
-        return result;
+        return finished(std::move(result));
     }
     size_t pos = 0;
     for (;;) {
@@ -239,25 +248,30 @@ std::shared_ptr<const LineTokens> scanLine(std::string_view line) {
         if (t.text != "EOL") tokens.push_back(endOfLineAt(static_cast<uint32_t>(src.size())));
         break;
     }
-    return result;
+    return finished(std::move(result));
 }
 
-TokenRec& tokenRec() {
-    static TokenRec record;
-    return record;
-}
+TokenRec g_tokenRec;
 
-void setLine(int32_t lineNumber, std::string_view text, std::shared_ptr<const LineTokens> tokens) {
+void setLine(int32_t lineNumber, std::string_view text, const std::shared_ptr<const LineTokens>& tokens) {
     TokenRec& r = tokenRec();
     r.lineNumber = lineNumber;
-    r.line = tokens ? std::move(tokens) : scanLine(text);
+    if (tokens) {
+        r.line = tokens.get();
+        if (r.owned) r.owned.reset();
+    } else {
+        r.owned = scanLine(text);
+        r.line = r.owned.get();
+    }
     r.lineText = text;
+    r.tokens = r.line->tokens.data();
+    r.count = static_cast<int32_t>(r.line->tokens.size());
     r.mark = -1;
     r.next = 0;
     r.token = &lineSkipped();
 }
 
-TokenKind scanToken() {
+TokenKind scanTokenSlowly() {
     TokenRec& r = tokenRec();
     if (!r.line || r.line->tokens.empty()) {
         r.token = &lineSkipped();

@@ -79,8 +79,13 @@ struct ScannedToken {
     // How many of the messages were met before the token's first character (invalid bytes
     // among the blanks): going back to the token's start does not meet them again.
     uint32_t leadingMessages = 0;
-    // Room for the interpreter to remember what a name resolved to (see interp).
+    // Neither messages nor a stop character: the scanner hands it over at once.
+    bool plain = false;
+    // Room for the interpreter to remember what a name resolved to, and in which script and
+    // function, while the symbol table has not changed since (see expr).
     mutable const void* cachedSymbol = nullptr;
+    mutable const void* cachedFunction = nullptr;
+    mutable int32_t cachedSlot = -1;
     mutable uint32_t cachedGeneration = 0;
 };
 
@@ -97,11 +102,16 @@ std::shared_ptr<const LineTokens> scanLine(std::string_view line);
 // copy and restore it.
 struct TokenRec {
     int32_t lineNumber = 0;
-    std::shared_ptr<const LineTokens> line;
+    // The line's tokens: a stored line keeps its own (they live as long as the script stays
+    // loaded); a line scanned on the spot is owned here.
+    const LineTokens* line = nullptr;
+    std::shared_ptr<const LineTokens> owned;
     std::string_view lineText;
     int32_t mark = -1;       // token index to rescan from, -1 none
     int32_t next = 0;        // index of the token the next scanToken delivers
     const ScannedToken* token = nullptr;  // the current token (never null after setLine)
+    const ScannedToken* tokens = nullptr;  // the line's tokens, for the fast path
+    int32_t count = 0;
 
     TokenKind kind() const { return token->kind; }
     uint8_t op() const { return token->op; }
@@ -110,14 +120,28 @@ struct TokenRec {
     const std::string& text() const { return token->text; }
 };
 
-TokenRec& tokenRec();
+extern TokenRec g_tokenRec;
+inline TokenRec& tokenRec() { return g_tokenRec; }
 
 // Places the scanner on a line; `tokens` are the line's kept tokens, or null to scan `text`
 // now (a line that is not stored, such as the host's interactive line).
-void setLine(int32_t lineNumber, std::string_view text, std::shared_ptr<const LineTokens> tokens = nullptr);
+void setLine(int32_t lineNumber, std::string_view text, const std::shared_ptr<const LineTokens>& tokens = nullptr);
 // Reads the next token (printing its scanner messages) and returns its kind. At the end of
 // the line it keeps returning the end-of-line token.
-TokenKind scanToken();
+TokenKind scanTokenSlowly();
+inline TokenKind scanToken() {
+    TokenRec& r = g_tokenRec;
+    // Most tokens carry no message and are no stop character: every line run passes here.
+    if (r.next >= 0 && r.next < r.count) {
+        const ScannedToken& t = r.tokens[r.next];
+        if (t.plain) {
+            r.token = &t;
+            ++r.next;
+            return t.kind;
+        }
+    }
+    return scanTokenSlowly();
+}
 // Remembers the current token; rescanFromMark goes back to it and reads it again.
 void markToken();
 void rescanFromMark();

@@ -21,8 +21,6 @@ struct SymbolTable {
     std::array<SymtbEntry*, kBuckets> bucketLast{};
     SymtbEntry* firstCreated = nullptr;
     SymtbEntry* lastCreated = nullptr;
-    // Starts above the zero of a token's empty cache.
-    uint32_t generation = 1;
 
     SymbolTable() {
         // Variables still alive at exit hand their bodies back to the value layer when the
@@ -30,6 +28,13 @@ struct SymbolTable {
         (void)valueCounters();
     }
 };
+
+}  // namespace
+
+// Starts above the zero of a token's empty cache.
+uint32_t g_symbolGeneration = 1;
+
+namespace {
 
 SymbolTable& table() {
     static SymbolTable t;
@@ -67,6 +72,8 @@ void unlink(SymtbEntry* e) {
 }
 
 SymtbEntry* createEntry(std::string_view name, int32_t script, SymtbEntry* owner, uint8_t kind) {
+    // A new name may hide another one that a cached look-up found.
+    ++g_symbolGeneration;
     try {
         // Room first, so that linking the new entry cannot fail half way.
         auto& entries = table().entries;
@@ -198,7 +205,7 @@ void removeScriptSymbols(int32_t script) {
     for (size_t i = 0; i < t.entries.size(); ++i)
         if (!doomed[i]) t.entries[kept++] = std::move(t.entries[i]);
     t.entries.resize(kept);
-    ++t.generation;
+    ++g_symbolGeneration;
 }
 
 int longestChain() {
@@ -217,10 +224,9 @@ void resetSymbolTable() {
     t.bucketLast.fill(nullptr);
     t.firstCreated = t.lastCreated = nullptr;
     t.entries.clear();
-    ++t.generation;
+    ++g_symbolGeneration;
 }
 
-uint32_t symbolGeneration() { return table().generation; }
 
 SymtbEntry* registerCommand(std::string_view name, uint8_t kind, CommandRoutine routine) {
     SymtbEntry* e = createEntry(foldName(name), 0, nullptr, kind);

@@ -112,8 +112,9 @@ void removeScriptSymbols(int32_t script);
 int longestChain();
 // Empties the table (the built-ins are placed again by whoever registers them).
 void resetSymbolTable();
-// Incremented whenever entries are removed: cached look-ups older than it are stale.
-uint32_t symbolGeneration();
+// Incremented whenever entries are made or removed: cached look-ups older than it are stale.
+extern uint32_t g_symbolGeneration;
+inline uint32_t symbolGeneration() { return g_symbolGeneration; }
 
 // Registration of the built-ins (script 0, no owner).
 SymtbEntry* registerCommand(std::string_view name, uint8_t kind, CommandRoutine routine);

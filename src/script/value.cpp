@@ -11,16 +11,6 @@ namespace script {
 
 // --- shared bodies -------------------------------------------------------------------------
 
-// Every body is linked into one registry, so that the counters of the symbol listing can walk
-// what is alive without the hot paths keeping totals. The count is 32 bits: a 16-bit one
-// would wrap after 32767 shares and free a body that is still in use.
-struct ObjRec {
-    int32_t refs;
-    ValueKind kind;
-    ObjRec* prev;
-    ObjRec* next;
-};
-
 namespace {
 
 struct StringRec : ObjRec {
@@ -72,6 +62,8 @@ void destroyBody(ObjRec* body) {
 bool g_freeing = false;
 ObjRec* g_pending = nullptr;
 
+}  // namespace
+
 void freeBody(ObjRec* body) {
     unlinkBody(body);
     if (g_freeing) {
@@ -89,9 +81,7 @@ void freeBody(ObjRec* body) {
     g_freeing = false;
 }
 
-inline void releaseBody(ObjRec* body) {
-    if (body && --body->refs == 0) freeBody(body);
-}
+namespace {
 
 // Text forms, equality and copies follow nested collections by recursion. A list can hold
 // itself (x[0] := x), and a very deep nesting would exhaust the stack, so past this depth the
@@ -157,66 +147,6 @@ std::optional<ScriptValue> Dict::erase(std::string_view key) {
 }
 
 // --- ScriptValue ---------------------------------------------------------------------------
-
-ScriptValue::ScriptValue(const ScriptValue& other)
-    : m_kind(other.m_kind), m_a(other.m_a), m_b(other.m_b), m_body(other.m_body) {
-    if (m_body) ++m_body->refs;
-}
-
-ScriptValue::ScriptValue(ScriptValue&& other) noexcept
-    : m_kind(other.m_kind), m_a(other.m_a), m_b(other.m_b), m_body(other.m_body) {
-    other.m_kind = VK_INVALID;
-    other.m_body = nullptr;
-}
-
-ScriptValue& ScriptValue::operator=(const ScriptValue& other) {
-    // The new body gains its share before the old one loses ours: `other` may live inside the
-    // old body (x := x[0]), or be this very value.
-    if (other.m_body) ++other.m_body->refs;
-    ObjRec* old = m_body;
-    m_kind = other.m_kind;
-    m_a = other.m_a;
-    m_b = other.m_b;
-    m_body = other.m_body;
-    releaseBody(old);
-    return *this;
-}
-
-ScriptValue& ScriptValue::operator=(ScriptValue&& other) noexcept {
-    if (this == &other) return *this;
-    ObjRec* old = m_body;
-    m_kind = other.m_kind;
-    m_a = other.m_a;
-    m_b = other.m_b;
-    m_body = other.m_body;
-    other.m_kind = VK_INVALID;
-    other.m_body = nullptr;
-    releaseBody(old);
-    return *this;
-}
-
-ScriptValue::~ScriptValue() { releaseBody(m_body); }
-
-ScriptValue ScriptValue::undefined() {
-    ScriptValue v;
-    v.m_kind = VK_UNDEFINED;
-    return v;
-}
-
-ScriptValue ScriptValue::integer(int32_t n) {
-    ScriptValue v;
-    v.m_kind = VK_INTEGER;
-    v.m_a = n;
-    return v;
-}
-
-ScriptValue ScriptValue::range(int32_t low, int32_t high) {
-    ScriptValue v;
-    v.m_kind = VK_RANGE;
-    v.m_a = low;
-    v.m_b = high;
-    return v;
-}
 
 ScriptValue ScriptValue::string(std::string text) {
     ScriptValue v;

@@ -37,7 +37,19 @@ enum ValueKind : uint8_t {
 const std::string& kindWord(ValueKind kind);
 
 class ScriptValue;
-struct ObjRec;
+
+// The head of every shared body. Bodies are linked into one registry, so that the counters of
+// the symbol listing can walk what is alive without the hot paths keeping totals. The count is
+// 32 bits: a 16-bit one would wrap after 32767 shares and free a body still in use.
+struct ObjRec {
+    int32_t refs;
+    ValueKind kind;
+    ObjRec* prev;
+    ObjRec* next;
+};
+
+// Frees a body whose last share went.
+void freeBody(ObjRec* body);
 
 // Entries keep their insertion order; putting an existing key replaces its value.
 class Dict {
@@ -64,16 +76,47 @@ using List = std::vector<ScriptValue>;
 class ScriptValue {
 public:
     ScriptValue() = default;  // invalid
-    ScriptValue(const ScriptValue& other);
-    ScriptValue(ScriptValue&& other) noexcept;
-    ScriptValue& operator=(const ScriptValue& other);
-    ScriptValue& operator=(ScriptValue&& other) noexcept;
-    ~ScriptValue();
+    // Values are copied and moved on every step of a script: these stay inline, and only the
+    // last share of a body leaves them.
+    ScriptValue(const ScriptValue& other)
+        : m_kind(other.m_kind), m_a(other.m_a), m_b(other.m_b), m_body(other.m_body) {
+        if (m_body) ++m_body->refs;
+    }
+    ScriptValue(ScriptValue&& other) noexcept
+        : m_kind(other.m_kind), m_a(other.m_a), m_b(other.m_b), m_body(other.m_body) {
+        other.m_kind = VK_INVALID;
+        other.m_body = nullptr;
+    }
+    ScriptValue& operator=(const ScriptValue& other) {
+        // The new body gains its share before the old one loses ours: `other` may live inside
+        // the old body (x := x[0]), or be this very value.
+        if (other.m_body) ++other.m_body->refs;
+        ObjRec* old = m_body;
+        m_kind = other.m_kind;
+        m_a = other.m_a;
+        m_b = other.m_b;
+        m_body = other.m_body;
+        release(old);
+        return *this;
+    }
+    ScriptValue& operator=(ScriptValue&& other) noexcept {
+        if (this == &other) return *this;
+        ObjRec* old = m_body;
+        m_kind = other.m_kind;
+        m_a = other.m_a;
+        m_b = other.m_b;
+        m_body = other.m_body;
+        other.m_kind = VK_INVALID;
+        other.m_body = nullptr;
+        release(old);
+        return *this;
+    }
+    ~ScriptValue() { release(m_body); }
 
     static ScriptValue invalid() { return {}; }
-    static ScriptValue undefined();
-    static ScriptValue integer(int32_t n);
-    static ScriptValue range(int32_t low, int32_t high);
+    static ScriptValue undefined() { return ScriptValue(VK_UNDEFINED, 0, 0); }
+    static ScriptValue integer(int32_t n) { return ScriptValue(VK_INTEGER, n, 0); }
+    static ScriptValue range(int32_t low, int32_t high) { return ScriptValue(VK_RANGE, low, high); }
     static ScriptValue string(std::string text);
     static ScriptValue dict(Dict entries = {});
     static ScriptValue list(List elements = {});
@@ -101,6 +144,11 @@ public:
     int32_t shareCount() const;
 
 private:
+    ScriptValue(ValueKind kind, int32_t a, int32_t b) : m_kind(kind), m_a(a), m_b(b) {}
+    static void release(ObjRec* body) {
+        if (body && --body->refs == 0) freeBody(body);
+    }
+
     ValueKind m_kind = VK_INVALID;
     int32_t m_a = 0;
     int32_t m_b = 0;
