@@ -12,6 +12,7 @@
 #include "script/expr.h"
 #include "script/files.h"
 #include "script/interp.h"
+#include "script/json.h"
 #include "script/lex.h"
 #include "script/screen.h"
 #include "script/symbol_table.h"
@@ -44,19 +45,44 @@ void writeToConsole(std::string_view text, bool mute, bool lineEnd) {
     console::waitWhileSpeaking();
 }
 
+// Where ESCREVE sends its lines: the console, or a descriptor. A descriptor that fails is
+// reported once, however many lines were to follow.
+struct EscreveOutput {
+    int descriptor = -1;  // -1: the console
+    bool mute = false;
+    bool failed = false;
+
+    void put(std::string_view text, bool lineEnd) {
+        if (descriptor < 0) {
+            writeToConsole(text, mute, lineEnd);
+            return;
+        }
+        if (failed) return;
+        if (!writeDescriptor(descriptor, text, lineEnd)) {
+            failed = true;
+            currentSlot().ioStatus = 1;
+            reportError("Erro no processamento do arquivo #" + std::to_string(descriptor));
+        }
+    }
+};
+
 bool commandEscreve() {
     currentSlot().ioStatus = 0;
+    EscreveOutput out;
     if (tok().kind() == TK_HASH) {
         int number = 0;
         if (!readDescriptorNumber(number)) return false;
-        // No command of this version opens a descriptor yet.
-        reportError("Erro no processamento do arquivo #" + std::to_string(number));
-        skipLine();
-        return false;
+        if (!descriptorInUse(number)) {
+            currentSlot().ioStatus = 1;
+            reportError("Erro no processamento do arquivo #" + std::to_string(number));
+            skipLine();
+            return false;
+        }
+        out.descriptor = number;
+        if (tok().kind() == TK_COMMA) scanToken();
     }
-    bool mute = false;
     if (isWord("MUDO")) {
-        mute = true;
+        out.mute = true;
         scanToken();
     }
     if (isWord("LISTA")) {
@@ -85,9 +111,9 @@ bool commandEscreve() {
                 if (i) text += separator;
                 text += element(elements[i]);
             }
-            writeToConsole(text, mute, true);
+            out.put(text, true);
         } else {
-            for (const ScriptValue& v : elements) writeToConsole(element(v), mute, true);
+            for (const ScriptValue& v : elements) out.put(element(v), true);
         }
         return true;
     }
@@ -109,7 +135,7 @@ bool commandEscreve() {
         lineEnd = false;
         scanToken();
     }
-    writeToConsole(text, mute, lineEnd);
+    out.put(text, lineEnd);
     return true;
 }
 
@@ -191,6 +217,71 @@ std::string readTypedLine(bool mute, bool hidden) {
     return line;
 }
 
+// LE from a descriptor. The status tells how the reading went: 1 when the data had ended
+// before anything was read (the variable then receives the empty text, or the empty list) or
+// the descriptor failed, 0 otherwise.
+struct DescriptorRead {
+    bool upper = false;
+    bool integer = false;
+    bool list = false;
+    bool json = false;
+    bool oneKey = false;
+    bool hasTerminator = false;
+    std::string terminator;
+};
+
+bool readFromDescriptor(int n, const AssignTarget& target, const DescriptorRead& how) {
+    auto shaped = [&](std::string text) {
+        if (how.upper) text = base::upperCaseText(text);
+        if (how.integer) {
+            if (auto number = parseIntegerText(text)) return ScriptValue::integer(*number);
+        }
+        return ScriptValue::string(std::move(text));
+    };
+    ScriptValue value;
+    bool ended = false;
+    if (how.json) {
+        value = readJson([n]() { return readDescriptorLine(n); });
+        ended = value.isInvalid();
+    } else if (how.list) {
+        List lines;
+        while (true) {
+            std::optional<std::string> line = readDescriptorLine(n);
+            if (!line) {
+                ended = lines.empty();
+                break;
+            }
+            if (how.hasTerminator && *line == how.terminator) break;
+            lines.push_back(ScriptValue::string(how.upper ? base::upperCaseText(*line) : std::move(*line)));
+        }
+        value = ScriptValue::list(std::move(lines));
+    } else if (how.oneKey) {
+        const std::optional<uint8_t> byte = readDescriptorByte(n);
+        ended = !byte;
+        value = shaped(byte ? std::string(1, static_cast<char>(*byte)) : std::string());
+    } else {
+        std::optional<std::string> line = readDescriptorLine(n);
+        ended = !line;
+        value = shaped(line ? std::move(*line) : std::string());
+    }
+    currentSlot().ioStatus = ended || descriptorFailed(n) ? 1 : 0;
+    if (descriptorFailed(n)) {
+        reportError("Erro no processamento do arquivo #" + std::to_string(n));
+        return true;
+    }
+    // Malformed data is the file's fault, not the script's: the script goes on and can test
+    // the status.
+    if (value.isInvalid()) {
+        reportError(msg("Erro de leitura; a variável \"") + target.name + msg("\" não foi alterada"));
+        return true;
+    }
+    if (!assignTarget(target, std::move(value))) {
+        reportError(msg("Erro de leitura; a variável \"") + target.name + msg("\" não foi alterada"));
+        return false;
+    }
+    return true;
+}
+
 bool commandLe() {
     currentSlot().ioStatus = 0;
     if (tok().kind() == TK_EOL) {
@@ -202,12 +293,15 @@ bool commandLe() {
         prompt = tok().value();
         scanToken();
     }
+    int from = -1;  // the descriptor read from; -1 the keyboard
     if (tok().kind() == TK_HASH) {
-        int number = 0;
-        if (!readDescriptorNumber(number)) return false;
-        reportError(msg("Não há arquivo aberto associado ao descritor #") + std::to_string(number));
-        skipLine();
-        return false;
+        if (!readDescriptorNumber(from)) return false;
+        if (!descriptorInUse(from)) {
+            reportError(msg("Não há arquivo aberto associado ao descritor #") + std::to_string(from));
+            skipLine();
+            return false;
+        }
+        if (tok().kind() == TK_COMMA) scanToken();
     }
     bool edit = false, mute = false, hidden = false, upper = false, integer = false, list = false, json = false;
     while (tok().kind() == TK_IDENT) {
@@ -230,6 +324,10 @@ bool commandLe() {
         reportError(std::string("Modificadores ") + conflict + msg(" conflitantes para o comando Lê"));
         return false;
     }
+    if (from >= 0 && (mute || edit)) {
+        reportError(msg("Os modificadores MUDO, SENHA ou EDITA só se aplicam à leitura do teclado"));
+        return false;
+    }
     if (tok().kind() != TK_IDENT) {
         reportError(msg("Faltou a variável para leitura"));
         return false;
@@ -248,6 +346,7 @@ bool commandLe() {
         oneKey = true;
         scanToken();
     }
+    if (from >= 0) return readFromDescriptor(from, target, {upper, integer, list, json, oneKey, hasTerminator, terminator});
     if (json) {
         // Reading JSON from the keyboard comes with the JSON reader.
         reportError(msg("Comando LE JSON não disponível nesta versão"));

@@ -1,7 +1,13 @@
 #include "script/files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "base/paths.h"
 #include "base/text.h"
@@ -11,11 +17,39 @@
 
 namespace script {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 std::array<Descriptor, kDescriptors>& table() {
     static std::array<Descriptor, kDescriptors> t;
     return t;
+}
+
+std::FILE* openFile(int n) {
+    if (!descriptorInUse(n)) return nullptr;
+    return descriptor(n).file;
+}
+
+DescriptorChannel* openChannel(int n) {
+    if (!descriptorInUse(n)) return nullptr;
+    return descriptor(n).channel.get();
+}
+
+struct Search {
+    bool active = false;
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+Search& search() {
+    static Search s;
+    return s;
+}
+
+bool isDirectory(const std::string& systemPath) {
+    std::error_code ec;
+    return fs::is_directory(systemPath, ec);
 }
 
 }  // namespace
@@ -26,10 +60,15 @@ bool descriptorInUse(int n) { return n >= 0 && n < kDescriptors && descriptor(n)
 
 bool openFileDescriptor(int n, std::string_view name, char mode) {
     if (n < 0 || n >= kDescriptors || descriptorInUse(n)) return false;
-    const std::string path = base::resolveExisting(name);
     const char* how = mode == 'L' ? "rb" : mode == 'E' ? "wb" : mode == 'A' ? "ab" : nullptr;
     if (!how) {
         errno = EINVAL;
+        return false;
+    }
+    const std::string path = mode == 'L' ? base::resolveExisting(name) : resolveForWriting(name);
+    // The system opens a folder for reading as if it were a file; every read would then fail.
+    if (isDirectory(path)) {
+        errno = EISDIR;
         return false;
     }
     std::FILE* f = std::fopen(path.c_str(), how);
@@ -41,10 +80,23 @@ bool openFileDescriptor(int n, std::string_view name, char mode) {
     return true;
 }
 
+bool openChannelDescriptor(int n, DescriptorKind kind, std::unique_ptr<DescriptorChannel> channel,
+                           std::string_view name) {
+    if (n < 0 || n >= kDescriptors || descriptorInUse(n) || !channel || kind == DK_NONE || kind == DK_FILE)
+        return false;
+    Descriptor& d = descriptor(n);
+    d.kind = kind;
+    d.channel = std::move(channel);
+    d.name = std::string(name);
+    return true;
+}
+
 bool closeDescriptor(int n) {
     if (!descriptorInUse(n)) return false;
     Descriptor& d = descriptor(n);
-    const bool ok = d.file ? std::fclose(d.file) == 0 : true;
+    bool ok = true;
+    if (d.file) ok = std::fclose(d.file) == 0;
+    if (d.channel) ok = d.channel->close() && ok;
     d = Descriptor{};
     return ok;
 }
@@ -52,11 +104,14 @@ bool closeDescriptor(int n) {
 void closeAllDescriptors() {
     for (int n = 0; n < kDescriptors; ++n)
         if (descriptorInUse(n)) closeDescriptor(n);
+    search() = Search{};
 }
 
 std::optional<std::string> readDescriptorLine(int n) {
-    if (!descriptorInUse(n) || !descriptor(n).file) return std::nullopt;
-    std::FILE* f = descriptor(n).file;
+    if (DescriptorChannel* c = openChannel(n)) return c->readLine();
+    std::FILE* f = openFile(n);
+    if (!f) return std::nullopt;
+    std::clearerr(f);
     std::string line;
     int c;
     bool any = false;
@@ -65,33 +120,48 @@ std::optional<std::string> readDescriptorLine(int n) {
         if (c == '\n') break;
         line += static_cast<char>(c);
     }
-    if (!any) return std::nullopt;
+    if (!any || std::ferror(f)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
 std::optional<uint8_t> readDescriptorByte(int n) {
-    if (!descriptorInUse(n) || !descriptor(n).file) return std::nullopt;
-    const int c = std::fgetc(descriptor(n).file);
+    if (DescriptorChannel* c = openChannel(n)) return c->readByte();
+    std::FILE* f = openFile(n);
+    if (!f) return std::nullopt;
+    std::clearerr(f);
+    const int c = std::fgetc(f);
     if (c == EOF) return std::nullopt;
     return static_cast<uint8_t>(c);
 }
 
 bool writeDescriptor(int n, std::string_view text, bool lineEnd) {
-    if (!descriptorInUse(n) || !descriptor(n).file) return false;
-    std::FILE* f = descriptor(n).file;
+    if (DescriptorChannel* c = openChannel(n)) return c->write(text, lineEnd);
+    std::FILE* f = openFile(n);
+    if (!f) return false;
+    std::clearerr(f);
     if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) return false;
     if (lineEnd && std::fwrite("\r\n", 1, 2, f) != 2) return false;
     return std::fflush(f) == 0;
 }
 
 bool descriptorAtEnd(int n) {
-    if (!descriptorInUse(n) || !descriptor(n).file) return false;
-    std::FILE* f = descriptor(n).file;
+    std::FILE* f = openFile(n);
+    if (!f) return false;
     const int c = std::fgetc(f);
     if (c == EOF) return true;
     std::ungetc(c, f);
     return false;
+}
+
+bool descriptorFailed(int n) {
+    std::FILE* f = openFile(n);
+    return f && std::ferror(f);
+}
+
+bool descriptorDataReady(int n) {
+    DescriptorChannel* c = openChannel(n);
+    return c && c->dataReady();
 }
 
 bool readDescriptorNumber(int& n) {
@@ -107,6 +177,114 @@ bool readDescriptorNumber(int& n) {
     }
     n = v.integerValue();
     return true;
+}
+
+// --- names and files ----------------------------------------------------------------------------
+
+std::string resolveForWriting(std::string_view name) {
+    const std::string whole = base::resolveExisting(name);
+    if (base::fileExists(whole)) return whole;
+    const std::string path = base::toSystemPath(name);
+    const std::string folder = base::parentPath(path);
+    if (folder.empty()) return path;
+    return base::joinPath(base::resolveExisting(base::fromSystemPath(folder)), base::fileName(path));
+}
+
+CopyResult copyFile(std::string_view source, std::string_view destination) {
+    const std::string from = base::resolveExisting(source);
+    if (isDirectory(from)) return CopyResult::readFailed;
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return CopyResult::readFailed;
+    struct stat sourceStat{};
+    const mode_t mode = ::fstat(fileno(in), &sourceStat) == 0 ? (sourceStat.st_mode & 07777) : 0644;
+
+    // The copy goes to a temporary beside the destination and takes its name only when whole.
+    const std::string to = resolveForWriting(destination);
+    const std::string folder = base::parentPath(to);
+    std::string temp = base::joinPath(folder.empty() ? "." : folder, "." + base::fileName(to) + ".XXXXXX");
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        std::fclose(in);
+        return CopyResult::writeFailed;
+    }
+    CopyResult result = CopyResult::ok;
+    std::array<char, 65536> block;
+    while (result == CopyResult::ok) {
+        const size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got == 0) {
+            if (std::ferror(in)) result = CopyResult::readFailed;
+            break;
+        }
+        size_t done = 0;
+        while (done < got) {
+            const ssize_t n = ::write(fd, block.data() + done, got - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                result = CopyResult::writeFailed;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    std::fclose(in);
+    if (result == CopyResult::ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) result = CopyResult::writeFailed;
+    if (::close(fd) != 0 && result == CopyResult::ok) result = CopyResult::writeFailed;
+    if (result == CopyResult::ok && ::rename(temp.c_str(), to.c_str()) != 0) result = CopyResult::writeFailed;
+    if (result != CopyResult::ok) ::unlink(temp.c_str());
+    return result;
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+    const std::string n = base::upperCaseText(name);
+    std::string p = base::upperCaseText(pattern);
+    if (p == "*.*") p = "*";
+    // Greedy with one point of return: the last "*" seen takes one more character each time
+    // the rest fails to match.
+    size_t i = 0, j = 0, star = std::string::npos, resume = 0;
+    while (i < n.size()) {
+        if (j < p.size() && (p[j] == '?' || p[j] == n[i])) {
+            ++i;
+            ++j;
+        } else if (j < p.size() && p[j] == '*') {
+            star = j++;
+            resume = i;
+        } else if (star != std::string::npos) {
+            j = star + 1;
+            i = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == '*') ++j;
+    return j == p.size();
+}
+
+std::vector<std::string> findMatches(std::string_view pattern, bool folders) {
+    const size_t cut = pattern.find_last_of("\\/");
+    const std::string_view wildcards = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    std::string folder;
+    if (cut == 0)
+        folder = "/";
+    else if (cut != std::string_view::npos)
+        folder = base::resolveExisting(pattern.substr(0, cut));
+    std::vector<std::string> found;
+    if (wildcards.empty()) return found;
+    for (const std::string& entry : base::listDirectory(folder)) {
+        const std::string name = base::fromSystemPath(entry);
+        if (!matchesPattern(name, wildcards)) continue;
+        if (isDirectory(base::joinPath(folder, entry)) == folders) found.push_back(name);
+    }
+    return found;
+}
+
+void startSearch(std::string_view pattern, bool folders) { search() = Search{true, findMatches(pattern, folders), 0}; }
+
+bool searchActive() { return search().active; }
+
+std::optional<std::string> nextMatch() {
+    Search& s = search();
+    if (s.next >= s.names.size()) return std::nullopt;
+    return s.names[s.next++];
 }
 
 }  // namespace script
