@@ -114,6 +114,13 @@ const platform::Picture* picture();
 int windowPixelWidth();
 // While a video plays over the window the text is not painted.
 void suspendTextPainting(bool suspended);
+// The window's picture area in pixels (the client area).
+int windowPixelHeight();
+// Straight into the window, at once, without repainting the text: the rectangle x, y, w, h of
+// `source` to the same place (transition effects, video frames), or all of `source` scaled
+// into the rectangle.
+void blitToWindow(const platform::Picture& source, int x, int y, int w, int h);
+void stretchToWindow(const platform::Picture& source, int x, int y, int w, int h);
 
 // --- low vision ---
 // The magnified line drawn over the top of the window (the magnifier module decides what it

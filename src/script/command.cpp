@@ -435,7 +435,7 @@ constexpr CommandBinding kConsoleCommands[] = {
 };
 
 CommandRoutine routineFor(std::string_view name) {
-    for (auto family : {consoleCommands(), fileCommands(), dataCommands()})
+    for (auto family : {consoleCommands(), fileCommands(), dataCommands(), mediaCommands()})
         for (const CommandBinding& b : family)
             if (name == b.name) return b.routine;
     return notAvailable;

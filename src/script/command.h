@@ -22,6 +22,9 @@ std::span<const CommandBinding> fileCommands();
 // commands_data.cpp: strings, lists, numbers, the console's colours, cursor, menus and forms.
 std::span<const CommandBinding> dataCommands();
 
+// commands_media.cpp: IMAGEM, TOCA, MCI, MIDI.
+std::span<const CommandBinding> mediaCommands();
+
 void registerCommands();
 
 }  // namespace script
