@@ -8,6 +8,7 @@
 #include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "app/script_command.h"
 #include "app/settings.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -204,6 +205,14 @@ int run(int argc, char** argv) {
     console::configureSpeech(std::move(speech));
 
     prepareDataDirectory();
+    if (o.scriptFile) {
+        // Headless, nobody sees the screen: what the script writes goes to standard output.
+        std::FILE* echo = backend == "headless" ? stdout : nullptr;
+        const int status = o.scriptFile->empty() ? runInteractiveCommand(echo)
+                                                 : runScriptCommand(*o.scriptFile, o.label, echo);
+        finish();
+        return status;
+    }
     ProgramState program;
     startUp(program);
     if (!o.gameFile.empty()) {

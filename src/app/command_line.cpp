@@ -18,7 +18,7 @@ bool oneOf(std::string_view v, std::initializer_list<std::string_view> allowed) 
 
 // Options that later parts of the program will answer; until then they are refused plainly
 // rather than ignored.
-constexpr std::string_view kNotYet[] = {"--script", "--label", "--playtest"};
+constexpr std::string_view kNotYet[] = {"--playtest"};
 
 }  // namespace
 
@@ -44,10 +44,15 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             else cl.virtualTime = true;
             continue;
         }
+        if (name == "--script" && !hasValue) {
+            cl.scriptFile = std::string();
+            continue;
+        }
         for (auto later : kNotYet)
             if (name == later) return fail("a opção " + name + " ainda não está disponível");
         if (!oneOf(name, {"--backend", "--speech", "--audio", "--keys", "--transcript", "--screen",
-                          "--screenshot", "--config", "--system-config", "--now", "--seed", "--check"}))
+                          "--screenshot", "--config", "--system-config", "--now", "--seed", "--check",
+                          "--script", "--label"}))
             return fail("opção desconhecida: " + arg + " (veja --help)");
         if (!needValue()) return fail("a opção " + name + " precisa de um valor (" + name + "=...)");
 
@@ -81,6 +86,10 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             cl.now = value;
         } else if (name == "--check") {
             cl.checkFile = value;
+        } else if (name == "--script") {
+            cl.scriptFile = value;
+        } else if (name == "--label") {
+            cl.label = value;
         } else if (name == "--seed") {
             uint64_t seed = 0;
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
@@ -89,6 +98,10 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             cl.seed = seed;
         }
     }
+    if (!cl.label.empty() && (!cl.scriptFile || cl.scriptFile->empty()))
+        return fail("--label só vale com --script=ARQUIVO.pro");
+    if (cl.scriptFile && (!cl.checkFile.empty() || !cl.gameFile.empty()))
+        return fail("--script não se combina com --check nem com um jogo");
     return cl;
 }
 
@@ -114,6 +127,10 @@ std::string usageText() {
         "  --now=2024-03-01T10:30:00    data e hora de partida do relógio\n"
         "  --seed=N                     semente das escolhas ao acaso\n"
         "  --check=JOGO.jog             verifica o jogo e lista os problemas, sem janela nem fala\n"
+        "  --check=PROGRAMA.pro         verifica a estrutura do programa e lista os erros\n"
+        "  --script=PROGRAMA.pro        executa o programa no console e termina\n"
+        "  --label=ROTULO               com --script, começa no rótulo\n"
+        "  --script                     executa cada linha digitada (Enter vazio ou Esc termina)\n"
         "  --help                       mostra esta ajuda\n"
         "  --version                    mostra a versão\n");
 }

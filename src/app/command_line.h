@@ -27,7 +27,11 @@ struct CommandLine {
     std::optional<uint64_t> seed;
     bool help = false;
     bool version = false;
-    std::string checkFile;   // --check=FILE: check the game and print findings, nothing else
+    std::string checkFile;   // --check=FILE: check the game or script and print findings, nothing else
+    // --script=FILE runs the script and ends; --script alone (an empty name) is the
+    // interactive line.
+    std::optional<std::string> scriptFile;
+    std::string label;       // --label=L: where --script=FILE starts
     std::string gameFile;    // the one optional argument
 };
 

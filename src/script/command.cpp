@@ -135,6 +135,8 @@ bool commandEscreve() {
         lineEnd = false;
         scanToken();
     }
+    // A function that failed inside an item has said why; half a line would only confuse.
+    if (currentLineFailing()) return false;
     out.put(text, lineEnd);
     return true;
 }

@@ -21,7 +21,6 @@ constexpr int kMaxNesting = 200;
 // A list literal's ranges may not build more elements than this.
 constexpr int64_t kMaxLiteralElements = 10'000'000;
 
-int g_depth = 0;
 
 std::string msg(std::string_view utf8) { return base::cp1252(utf8); }
 
@@ -31,8 +30,8 @@ bool isOperator(uint8_t op) { return tok().kind() == TK_OPERATOR && tok().op() =
 
 struct DepthGuard {
     bool ok;
-    DepthGuard() : ok(++g_depth <= kMaxNesting) {}
-    ~DepthGuard() { --g_depth; }
+    DepthGuard() : ok(++expressionDepth() <= kMaxNesting) {}
+    ~DepthGuard() { --expressionDepth(); }
 };
 
 ScriptValue evalLevel(int level);
@@ -313,6 +312,7 @@ ScriptValue operand() {
     if (!depth.ok) {
         reportError(msg("Expressão complexa demais"));
         skipLine();
+        failCurrentLine();
         return {};
     }
     ScriptValue v;
@@ -450,6 +450,11 @@ ScriptValue evalLevel(int minLevel) {
 }
 
 }  // namespace
+
+int& expressionDepth() {
+    static int depth = 0;
+    return depth;
+}
 
 ScriptValue evalExpression(int level) { return evalLevel(level); }
 

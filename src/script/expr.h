@@ -18,6 +18,9 @@ SymtbEntry* resolveCurrentName();
 // Parses from the current token at a precedence level: 1 is the usual entry; 0 also takes a
 // range (two integers joined by "..").
 ScriptValue evalExpression(int level = 1);
+// How deeply the expression being evaluated nests; each function call starts again from 0
+// (its own expressions are bounded alone; the call stack bounds the calls).
+int& expressionDepth();
 // Parses with the error output off and evaluates nothing (the structure check).
 void skipExpression();
 

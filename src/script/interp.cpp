@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -774,6 +775,7 @@ bool executeLine(int slotIndex, int lineNumber) {
         if (command) {
             if (slotIndex == 0 && command->kind > SK_IF_ONE_LINE) {
                 reportError(msg("O comando \"") + command->name + msg("\" não é válido no modo interativo"));
+                skipLine();
                 ok = false;
             } else {
                 markToken();
@@ -853,6 +855,9 @@ bool callFunction(SymtbEntry* function, std::span<ScriptValue> arguments, Script
 
     st.currentSlot = native ? 0 : function->script;
     st.currentFunction = function;
+    const int callerDepth = std::exchange(expressionDepth(), 0);
+    // The body's lines keep their own failure mark; the caller's line keeps its own.
+    const bool callerFailing = g_callFailed;
     bool ok;
     if (native) {
         ok = function->native();
@@ -864,6 +869,8 @@ bool callFunction(SymtbEntry* function, std::span<ScriptValue> arguments, Script
     }
 
     // Back to the caller, whatever happened inside.
+    expressionDepth() = callerDepth;
+    g_callFailed = callerFailing || (native && g_callFailed);
     const CallStackEntry back = st.stack[static_cast<size_t>(frame)];
     if (ok) {
         popTo(frame);
@@ -926,6 +933,8 @@ int nativeArgumentCount() {
 }
 
 void failCurrentLine() { g_callFailed = true; }
+
+bool currentLineFailing() { return g_callFailed; }
 
 void setLineBudget(int64_t lines) {
     g_lineBudget = lines;

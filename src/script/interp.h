@@ -87,6 +87,8 @@ void setLineBudget(int64_t lines);
 void pollWaitStep();
 // Makes the line that is running fail once it ends (a native that must stop the script).
 void failCurrentLine();
+// Whether the running line has already failed that way (a command then writes nothing).
+bool currentLineFailing();
 
 // The header and message of a script error, honouring the error output switch. Line 0 (or the
 // interactive slot) prints the message alone.

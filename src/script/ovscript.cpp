@@ -1,6 +1,9 @@
 #include "script/ovscript.h"
 
+#include <new>
+
 #include "base/text.h"
+#include "script/expr.h"
 #include "script/interp.h"
 #include "script/lex.h"
 #include "script/screen.h"
@@ -16,6 +19,7 @@ struct SavedState {
     int32_t slot, frameBase, stackPointer;
     SymtbEntry* function;
     bool errorOutput;
+    int depth;
     TokenRec token;
 
     SavedState() {
@@ -25,6 +29,7 @@ struct SavedState {
         stackPointer = s.stackPointer;
         function = s.currentFunction;
         errorOutput = s.errorOutput;
+        depth = expressionDepth();
         token = tokenRec();
     }
     void restore() const {
@@ -35,6 +40,7 @@ struct SavedState {
         s.currentFunction = function;
         s.errorOutput = errorOutput;
         s.checkMode = false;
+        expressionDepth() = depth;
         tokenRec() = token;
     }
 };
@@ -88,6 +94,11 @@ RunResult runLoadedSlot(int index, std::string_view label, bool unloadAfter, Rem
         saved.restore();
         ok = false;
         if (!s.terminated) printLine(abort.message);
+    } catch (const std::bad_alloc&) {
+        // A script that asks for more memory than there is ends; the program goes on.
+        saved.restore();
+        ok = false;
+        printLine(base::cp1252("Memória insuficiente"));
     }
     interp().currentSlot = saved.slot;
     s.remote = nullptr;

@@ -588,17 +588,31 @@ ScriptValue collectionOperator(uint8_t op, const ScriptValue& a, const ScriptVal
     return {};
 }
 
+// A script that doubles a text or a list in a loop would take all the memory there is and
+// end the program; past these sizes "+" refuses.
+constexpr size_t kMaxTextBytes = size_t(256) << 20;
+constexpr size_t kMaxListElements = size_t(16) << 20;
+
+ScriptValue tooBig() {
+    reportError("Mem\xF3ria insuficiente");
+    return {};
+}
+
 ScriptValue addValues(const ScriptValue& a, const ScriptValue& b) {
     if (isScalar(a) && isScalar(b)) {
         auto na = numberOf(a);
         auto nb = numberOf(b);
         if (na && nb) return ScriptValue::integer(wrapAdd(*na, *nb));
-        std::string scratch;
-        std::string out(textView(a, scratch));
-        out += textView(b, scratch);
+        std::string scratch, scratchB;
+        const std::string_view left = textView(a, scratch), right = textView(b, scratchB);
+        if (left.size() + right.size() > kMaxTextBytes) return tooBig();
+        std::string out;
+        out.reserve(left.size() + right.size());
+        out.append(left).append(right);
         return ScriptValue::string(std::move(out));
     }
     if (a.isList() && b.isList()) {
+        if (a.listValue().size() + b.listValue().size() > kMaxListElements) return tooBig();
         List out;
         out.reserve(a.listValue().size() + b.listValue().size());
         out.insert(out.end(), a.listValue().begin(), a.listValue().end());

@@ -54,8 +54,8 @@ void freeBody(ObjRec* body);
 // Entries keep their insertion order; putting an existing key replaces its value.
 class Dict {
 public:
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    size_t size() const;
+    bool empty() const;
     const std::pair<std::string, ScriptValue>& at(size_t i) const;
     std::pair<std::string, ScriptValue>& at(size_t i);
     ScriptValue* find(std::string_view key);
@@ -154,6 +154,9 @@ private:
     int32_t m_b = 0;
     ObjRec* m_body = nullptr;
 };
+
+inline size_t Dict::size() const { return m_entries.size(); }
+inline bool Dict::empty() const { return m_entries.empty(); }
 
 // --- conversions ---------------------------------------------------------------------------
 
