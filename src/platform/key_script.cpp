@@ -176,7 +176,15 @@ base::Expected<std::vector<ScriptedKey>, std::string> parseKeyScript(std::string
         }
         if (c == '\r') continue;
         if (c != '{') {
-            if (c == '}') return fail("chave '}' sem '{' correspondente:", "}");
+            if (c == '}') {
+                // "}}" types a "}", as "{{" types a "{" (JSON and dictionaries need both).
+                if (i + 1 < text.size() && text[i + 1] == '}') {
+                    add(typeChar('}'));
+                    ++i;
+                    continue;
+                }
+                return fail("chave '}' sem '{' correspondente:", "}");
+            }
             add(typeChar(static_cast<unsigned char>(c)));
             continue;
         }

@@ -277,7 +277,7 @@ bool readFromDescriptor(int n, const AssignTarget& target, const DescriptorRead&
         reportError(msg("Erro de leitura; a variável \"") + target.name + msg("\" não foi alterada"));
         return true;
     }
-    if (!assignTarget(target, std::move(value))) {
+    if (value.isInvalid() || !assignTarget(target, std::move(value))) {
         reportError(msg("Erro de leitura; a variável \"") + target.name + msg("\" não foi alterada"));
         return false;
     }
@@ -349,12 +349,6 @@ bool commandLe() {
         scanToken();
     }
     if (from >= 0) return readFromDescriptor(from, target, {upper, integer, list, json, oneKey, hasTerminator, terminator});
-    if (json) {
-        // Reading JSON from the keyboard comes with the JSON reader.
-        reportError(msg("Comando LE JSON não disponível nesta versão"));
-        return false;
-    }
-
     if (!prompt.empty()) {
         if (mute)
             printSilent(prompt);
@@ -362,7 +356,25 @@ bool commandLe() {
             printSpoken(prompt);
     }
     ScriptValue value;
-    if (list) {
+    if (json) {
+        // Typed line by line until an empty line, then read as one value.
+        if (!mute) printLine(msg("Leitura de JSON. Termine com uma linha em branco."));
+        bool finished = false;
+        value = readJson([&]() -> std::optional<std::string> {
+            if (finished) return std::nullopt;
+            std::string line = readTypedLine(mute, hidden);
+            if (line.empty()) {
+                finished = true;
+                return std::nullopt;
+            }
+            return line;
+        });
+        // The reader may stop before the empty line (its brackets closed): the rest is read
+        // up to it, so it does not land on the next LE.
+        while (!finished && !readTypedLine(mute, hidden).empty()) {
+        }
+        if (!mute) printLine(msg("Fim da leitura de JSON."));
+    } else if (list) {
         if (!mute) {
             printSpoken("Leitura de lista pelo teclado. ");
             printLine(hasTerminator ? "Termine com uma linha contendo " + terminator
@@ -400,7 +412,7 @@ bool commandLe() {
             value = ScriptValue::string(std::move(text));
         }
     }
-    if (!assignTarget(target, std::move(value))) {
+    if (value.isInvalid() || !assignTarget(target, std::move(value))) {
         reportError(msg("Erro de leitura; a variável \"") + target.name + msg("\" não foi alterada"));
         return false;
     }

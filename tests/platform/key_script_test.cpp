@@ -61,6 +61,7 @@ TEST(KeyScript, TypesTextAndNamedKeys) {
         {"{Shift+Insert}", {"d:Insert/S u:Insert/S"}},
         {"{Alt+x}", {"d:Letter(X)/A u:Letter(X)/A"}},
         {"{{", {"d:Other c:123 u:Other"}},
+        {"}}", {"d:Other c:125 u:Other"}},
         {"{MouseLeft}{WheelDown}", {"mouse0", "wheel-1"}},
         {"{Chord space+1-2}", {"d:Space( ) d:Letter(F) d:Letter(D) u:Space( ) u:Letter(F) u:Letter(D)"}},
         {"a\r\n{Wait 500}{Wait 20}b", {"d:Letter(A) c:97 u:Letter(A)", "wait520 d:Letter(B) c:98 u:Letter(B)"}},

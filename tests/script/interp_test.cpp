@@ -60,3 +60,23 @@ TEST_F(ScriptTest, ControlFlow) {
 }
 
 }  // namespace
+
+namespace {
+
+// LE JSON from the keyboard: lines until an empty one, announced and closed aloud.
+TEST_F(ScriptTest, ReadsJsonTypedAtTheKeyboard) {
+    begin("{{\"nome\": \"Ana\",{Enter}\"notas\": [7, 9]}}{Enter}{Enter}");
+    auto r = run("LE JSON d\nESCREVE d.nome, d.notas[1]\n");
+    EXPECT_EQ(r.code, script::RUN_OK);
+    const std::string written = output();
+    EXPECT_NE(written.find("Leitura de JSON. Termine com uma linha em branco."), std::string::npos) << written;
+    EXPECT_NE(written.find("Fim da leitura de JSON."), std::string::npos) << written;
+    EXPECT_NE(written.find("Ana 9\n"), std::string::npos) << written;
+
+    begin("[1, 2{Enter}{Enter}");
+    r = run("LE JSON d\n");
+    EXPECT_EQ(r.code, script::RUN_FAILED);
+    EXPECT_NE(output().find("Erro de leitura; a variável \"D\" não foi alterada"), std::string::npos);
+}
+
+}  // namespace
