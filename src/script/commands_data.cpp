@@ -554,9 +554,14 @@ std::string countTrailingDigits(std::string text, int64_t n) {
 }
 
 bool arithmetic(Arithmetic op, const char* name) {
-    const std::string notInteger = msg("O primeiro operando do comando ") + name + msg(" não é inteiro");
+    // Built only when said: SOMA runs in the tightest loops.
+    const auto notInteger = [name] { return msg("O primeiro operando do comando ") + name + msg(" não é inteiro"); };
+    if (tok().kind() != TK_IDENT) {
+        reportError(notInteger());
+        return false;
+    }
     AssignTarget target;
-    if (!readTarget(target, notInteger)) return false;
+    if (!readTarget(target, {})) return false;
     const auto n = integerOf(argument());
     if (!n) {
         reportError(msg("O segundo operando do comando ") + name + " deve ser inteiro");
@@ -587,7 +592,7 @@ bool arithmetic(Arithmetic op, const char* name) {
         const int64_t step = op == Arithmetic::Add ? int64_t{*n} : -int64_t{*n};
         return assignTarget(target, ScriptValue::string(countTrailingDigits(current.text(), step)));
     }
-    reportError(notInteger);
+    reportError(notInteger());
     return false;
 }
 

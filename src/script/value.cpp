@@ -105,14 +105,42 @@ ScriptValue* Dict::find(std::string_view key) {
     return const_cast<ScriptValue*>(std::as_const(*this).find(key));
 }
 
+uint32_t Dict::hashOf(std::string_view key) const {
+    const uint64_t h = std::hash<std::string_view>{}(key);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+size_t Dict::indexOf(std::string_view key, uint32_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const uint64_t held = m_slots[slot];
+        if (held == 0) return std::string_view::npos;
+        const size_t entry = static_cast<uint32_t>(held) - 1;
+        if (static_cast<uint32_t>(held >> 32) == hash && m_entries[entry].first == key) return entry;
+    }
+}
+
+void Dict::placeInIndex(size_t entry) {
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t hash = m_hashes[entry];
+    size_t slot = hash & mask;
+    while (m_slots[slot] != 0) slot = (slot + 1) & mask;
+    m_slots[slot] = (uint64_t{hash} << 32) | static_cast<uint32_t>(entry + 1);
+}
+
+void Dict::rebuildIndex(size_t slots) {
+    m_slots.assign(slots, 0);
+    for (size_t i = 0; i < m_entries.size(); ++i) placeInIndex(i);
+}
+
 const ScriptValue* Dict::find(std::string_view key) const {
-    if (m_index.empty()) {
+    if (m_slots.empty()) {
         for (const auto& entry : m_entries)
             if (entry.first == key) return &entry.second;
         return nullptr;
     }
-    auto it = m_index.find(std::string(key));
-    return it == m_index.end() ? nullptr : &m_entries[it->second].second;
+    const size_t i = indexOf(key, hashOf(key));
+    return i == std::string_view::npos ? nullptr : &m_entries[i].second;
 }
 
 void Dict::put(std::string key, ScriptValue value) {
@@ -120,29 +148,37 @@ void Dict::put(std::string key, ScriptValue value) {
         *old = std::move(value);
         return;
     }
-    if (!m_index.empty())
-        m_index.emplace(key, m_entries.size());
+    const uint32_t hash = m_slots.empty() && m_entries.size() < kIndexFrom ? 0 : hashOf(key);
     m_entries.emplace_back(std::move(key), std::move(value));
-    if (m_index.empty() && m_entries.size() > kIndexFrom)
-        for (size_t i = 0; i < m_entries.size(); ++i) m_index.emplace(m_entries[i].first, i);
+    if (!m_slots.empty()) {
+        m_hashes.push_back(hash);
+        if (m_entries.size() * 2 > m_slots.size())
+            rebuildIndex(m_slots.size() * 2);
+        else
+            placeInIndex(m_entries.size() - 1);
+    } else if (m_entries.size() > kIndexFrom) {
+        m_hashes.clear();
+        for (const auto& entry : m_entries) m_hashes.push_back(hashOf(entry.first));
+        rebuildIndex(64);
+    }
 }
 
 std::optional<ScriptValue> Dict::erase(std::string_view key) {
     size_t pos = 0;
-    if (m_index.empty()) {
+    if (m_slots.empty()) {
         while (pos < m_entries.size() && m_entries[pos].first != key) ++pos;
         if (pos == m_entries.size()) return std::nullopt;
     } else {
-        auto it = m_index.find(std::string(key));
-        if (it == m_index.end()) return std::nullopt;
-        pos = it->second;
-        m_index.erase(it);
+        pos = indexOf(key, hashOf(key));
+        if (pos == std::string_view::npos) return std::nullopt;
     }
     ScriptValue value = std::move(m_entries[pos].second);
     m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(pos));
-    // The entries after the removed one moved down by one; so do their places in the index.
-    if (!m_index.empty())
-        for (size_t i = pos; i < m_entries.size(); ++i) m_index[m_entries[i].first] = i;
+    // The entries after the removed one moved down by one: the index is laid again.
+    if (!m_slots.empty()) {
+        m_hashes.erase(m_hashes.begin() + static_cast<ptrdiff_t>(pos));
+        rebuildIndex(m_slots.size());
+    }
     return value;
 }
 

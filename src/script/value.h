@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,8 +66,17 @@ public:
     auto end() const { return m_entries.end(); }
 
 private:
+    // The index of a big dictionary: open addressing over entry numbers (plus one; 0 is a free
+    // slot) with their hashes, twice as many slots as entries at least.
+    // Compact and cache-friendly where a node-based map chases a pointer per step.
+    uint32_t hashOf(std::string_view key) const;
+    size_t indexOf(std::string_view key, uint32_t hash) const;
+    void placeInIndex(size_t entry);
+    void rebuildIndex(size_t slots);
+
     std::vector<std::pair<std::string, ScriptValue>> m_entries;
-    std::unordered_map<std::string, size_t> m_index;
+    std::vector<uint32_t> m_hashes;
+    std::vector<uint64_t> m_slots;  // the hash in the high half: most probes stop in this array
 };
 
 using List = std::vector<ScriptValue>;

@@ -399,3 +399,30 @@ TEST_F(ValueTest, DeepAndCyclicNestingNeitherCrashesNorLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past a handful of entries a dictionary is indexed; order, replacement and removal must stay
+// exactly as for a small one.
+TEST(Dict, BigDictionariesKeepOrderThroughPutsAndErases) {
+    script::Dict d;
+    for (int i = 0; i < 1000; ++i) d.put("k" + std::to_string(i), script::ScriptValue::integer(i));
+    d.put("k7", script::ScriptValue::integer(-7));
+    for (int i = 0; i < 1000; i += 3) ASSERT_TRUE(d.erase("k" + std::to_string(i)).has_value());
+    EXPECT_FALSE(d.erase("k0").has_value());
+    EXPECT_EQ(d.size(), 666u);
+    EXPECT_EQ(d.find("k7")->integerValue(), -7);
+    EXPECT_EQ(d.find("k3"), nullptr);
+    EXPECT_EQ(d.find("k998")->integerValue(), 998);
+    int previous = -1;
+    for (const auto& [key, value] : d) {
+        const int n = std::stoi(key.substr(1));
+        EXPECT_GT(n, previous);
+        EXPECT_NE(n % 3, 0);
+        previous = n;
+    }
+    d.put("novo", script::ScriptValue::integer(1));
+    EXPECT_EQ(d.at(d.size() - 1).first, "novo");
+}
+
+}  // namespace
