@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "app/check_command.h"
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "app/playtest_command.h"
 #include "app/script_command.h"
 #include "app/settings.h"
 #include "base/clock.h"
@@ -19,6 +21,7 @@
 #include "base/version.h"
 #include "console/config.h"
 #include "console/console.h"
+#include "console/media.h"
 #include "console/speech.h"
 #include "platform/audio.h"
 #include "platform/braille_display.h"
@@ -65,6 +68,7 @@ void finish() {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (!out) base::warn(base::cp1252("não foi possível gravar a tela em ") + base::fromSystemPath(o.screenFile));
     }
+    console::resetMedia();
     console::resetConsole();
     if (g_session->audio) g_session->audio->close();
     base::transcript::close();
@@ -129,6 +133,7 @@ int run(int argc, char** argv) {
     }
     // A batch command: findings on stdout, before any window, sound or speech exists.
     if (!o.checkFile.empty()) return runCheck(o.checkFile, stdout);
+    if (o.playtestPlays) return runPlaytest(o.gameFile, *o.playtestPlays, o.seed, stdout);
 
     base::clock().setVirtual(o.virtualTime);
     if (o.now) base::clock().setWallStart(*base::parseLocalTimestamp(*o.now));
@@ -176,6 +181,8 @@ int run(int argc, char** argv) {
     }
     session.audio = std::move(*audio);
     g_session = &session;
+    // Media follow the program's own sound: to a capture file or nowhere, they are silent.
+    console::configureMedia({.silentAudio = !audioSpec.starts_with("sdl")});
 
     console::ConsoleSetup setup;
     setup.audio = session.audio.get();
@@ -213,11 +220,15 @@ int run(int argc, char** argv) {
         finish();
         return status;
     }
+    // Start-up moves into the games root: a game named relative to where we were started
+    // must still be found.
+    std::error_code ec;
+    const std::string gameFile = o.gameFile.empty() ? std::string() : std::filesystem::absolute(o.gameFile, ec).string();
     ProgramState program;
     startUp(program);
-    if (!o.gameFile.empty()) {
+    if (!gameFile.empty()) {
         // A game that cannot be played ends the program at once, without the goodbye.
-        if (!playFromCommandLine(program, o.gameFile)) {
+        if (!playFromCommandLine(program, gameFile)) {
             finish();
             return 0;
         }

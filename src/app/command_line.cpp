@@ -10,15 +10,14 @@ namespace app {
 
 namespace {
 
+// Plays of one --playtest run: enough for any game's rounds of answers, and a bound on its time.
+constexpr int kMaxPlaytestPlays = 10000;
+
 bool oneOf(std::string_view v, std::initializer_list<std::string_view> allowed) {
     for (auto a : allowed)
         if (v == a) return true;
     return false;
 }
-
-// Options that later parts of the program will answer; until then they are refused plainly
-// rather than ignored.
-constexpr std::string_view kNotYet[] = {"--playtest"};
 
 }  // namespace
 
@@ -48,11 +47,9 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             cl.scriptFile = std::string();
             continue;
         }
-        for (auto later : kNotYet)
-            if (name == later) return fail("a opção " + name + " ainda não está disponível");
         if (!oneOf(name, {"--backend", "--speech", "--audio", "--keys", "--transcript", "--screen",
                           "--screenshot", "--config", "--system-config", "--now", "--seed", "--check",
-                          "--script", "--label"}))
+                          "--script", "--label", "--playtest"}))
             return fail("opção desconhecida: " + arg + " (veja --help)");
         if (!needValue()) return fail("a opção " + name + " precisa de um valor (" + name + "=...)");
 
@@ -90,6 +87,13 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
             cl.scriptFile = value;
         } else if (name == "--label") {
             cl.label = value;
+        } else if (name == "--playtest") {
+            int plays = 0;
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), plays);
+            if (ec != std::errc() || p != value.data() + value.size() || plays < 1 || plays > kMaxPlaytestPlays)
+                return fail("--playtest espera o número de partidas, de 1 a " + std::to_string(kMaxPlaytestPlays) +
+                            ", não " + value);
+            cl.playtestPlays = plays;
         } else if (name == "--seed") {
             uint64_t seed = 0;
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
@@ -102,6 +106,9 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
         return fail("--label só vale com --script=ARQUIVO.pro");
     if (cl.scriptFile && (!cl.checkFile.empty() || !cl.gameFile.empty()))
         return fail("--script não se combina com --check nem com um jogo");
+    if (cl.playtestPlays && cl.gameFile.empty()) return fail("--playtest precisa de um jogo: --playtest=N JOGO.jog");
+    if (cl.playtestPlays && (cl.scriptFile || !cl.checkFile.empty()))
+        return fail("--playtest não se combina com --check nem com --script");
     return cl;
 }
 
@@ -131,6 +138,8 @@ std::string usageText() {
         "  --script=PROGRAMA.pro        executa o programa no console e termina\n"
         "  --label=ROTULO               com --script, começa no rótulo\n"
         "  --script                     executa cada linha digitada (Enter vazio ou Esc termina)\n"
+        "  --playtest=N JOGO.jog        joga o jogo N vezes sozinho e lista desvios sem saída,\n"
+        "                               lugares não alcançados, voltas sem fim e erros de script\n"
         "  --help                       mostra esta ajuda\n"
         "  --version                    mostra a versão\n");
 }

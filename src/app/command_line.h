@@ -32,6 +32,7 @@ struct CommandLine {
     // interactive line.
     std::optional<std::string> scriptFile;
     std::string label;       // --label=L: where --script=FILE starts
+    std::optional<int> playtestPlays;  // --playtest=N: play the game N times unattended and report
     std::string gameFile;    // the one optional argument
 };
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/console.h"
@@ -9,6 +11,9 @@
 #include "console/speech.h"
 #include "console/wave_player.h"
 #include "model/messages.h"
+#include "player/play.h"
+#include "storage/game_file.h"
+#include "storage/game_folders.h"
 
 namespace app {
 
@@ -81,8 +86,9 @@ void mainMenu(ProgramState& program) {
         }
         changeDirectory(program.settings.gamesRoot);
         program.gameFile.clear();
+        storage::gameFileName().clear();
         switch (base::upperCaseByte(choice)) {
-            case 'J':  // play
+            case 'J': player::play(false); break;
             case 'C':  // create a game
             case 'E':  // edit a game
             case 'B':  // download a game
@@ -97,10 +103,14 @@ bool playFromCommandLine(ProgramState& program, const std::string& gameFile) {
     const std::string path = base::toSystemPath(gameFile);
     program.gameFolder = base::parentPath(path);
     if (!program.gameFolder.empty()) changeDirectory(program.gameFolder);
-    program.gameFile = base::fileName(path);
-    // Playing comes with the player; until then the game cannot be played.
-    notYetAvailable();
-    return false;
+    std::error_code ec;
+    storage::gameFolder() = std::filesystem::current_path(ec).string();
+    std::string name = base::fromSystemPath(base::fileName(path));
+    if (!storage::chooseGameFile(name)) return false;
+    program.gameFile = storage::gameFileName() = name;
+    if (!storage::loadGame(name)) return false;
+    player::play(true);
+    return true;
 }
 
 void shutDown(ProgramState&) {

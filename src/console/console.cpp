@@ -55,6 +55,8 @@ struct ConsoleState {
 };
 
 ConsoleSetup g_setup;
+// Outside the window's state: the media module keeps its aliases across a new window.
+std::function<void()> g_mediaPoll;
 std::unique_ptr<ConsoleState> g_console;
 
 void beep();
@@ -179,6 +181,7 @@ void pump(bool blockingForKey) {
                 break;
         }
     }
+    if (g_mediaPoll) g_mediaPoll();
     while (!c.mediaNotices.empty()) {
         MediaNotice n = c.mediaNotices.front();
         c.mediaNotices.pop_front();
@@ -369,6 +372,13 @@ bool loadPicture(std::string_view name) {
     return true;
 }
 
+void setPicture(platform::Picture picture) {
+    if (picture.empty()) return;
+    ConsoleState& c = state();
+    c.picture = std::make_unique<platform::Picture>(std::move(picture));
+    c.pictureX = c.pictureY = 0;
+}
+
 void showPicture(int x, int y) {
     ConsoleState& c = state();
     if (!c.picture) return;
@@ -391,6 +401,35 @@ int windowPixelWidth() {
     platform::Renderer* renderer = state().backend->renderer();
     // A terminal has no pixels; the common laptop cell stands in, so placements stay sane.
     return renderer ? renderer->width() : kColumns * 13;
+}
+
+int windowPixelHeight() {
+    platform::Renderer* renderer = state().backend->renderer();
+    return renderer ? renderer->height() : kRows * 28;
+}
+
+namespace {
+// The framebuffer as a target for direct drawing; none for a terminal, which has no pixels.
+platform::Renderer* directTarget(platform::PixelTarget& target) {
+    platform::Renderer* renderer = state().backend->renderer();
+    if (!renderer) return nullptr;
+    target = {renderer->pixels().data(), renderer->width(), renderer->height()};
+    return renderer;
+}
+}  // namespace
+
+void blitToWindow(const platform::Picture& source, int x, int y, int w, int h) {
+    platform::PixelTarget target;
+    if (!directTarget(target)) return;
+    platform::copyRect(source, target, x, y, w, h, platform::PixelMode::Frame);
+    state().backend->showFramebuffer();
+}
+
+void stretchToWindow(const platform::Picture& source, int x, int y, int w, int h) {
+    platform::PixelTarget target;
+    if (!directTarget(target)) return;
+    platform::stretchPicture(source, target, x, y, w, h, platform::PixelMode::Frame);
+    state().backend->showFramebuffer();
 }
 
 void suspendTextPainting(bool suspended) {
@@ -442,6 +481,7 @@ std::string windowTitle() { return state().title; }
 
 void setMediaNotifyHook(MediaNotifyHook hook) { state().mediaHook = std::move(hook); }
 void postMediaNotice(int flags, int deviceId) { state().mediaNotices.push_back({flags, deviceId}); }
+void setMediaPoll(std::function<void()> poll) { g_mediaPoll = std::move(poll); }
 
 void consoleShutdown() {
     if (g_console) {

@@ -106,6 +106,9 @@ std::optional<std::string> pasteFromClipboard(size_t capacity);
 // Reads a BMP file (a name as games write it) as the picture over the text, at 0,0; on any
 // failure the previous picture stays and the answer is false.
 bool loadPicture(std::string_view name);
+// Makes `picture` the picture over the text, at 0,0, as loadPicture does with a file (slides
+// are composed in memory); an empty picture leaves the previous one.
+void setPicture(platform::Picture picture);
 // Draws the picture at x, y (pixels); nothing without a picture.
 void showPicture(int x, int y);
 void removePicture();
@@ -140,6 +143,9 @@ std::string windowTitle();
 using MediaNotifyHook = std::function<void(int flags, int deviceId)>;
 void setMediaNotifyHook(MediaNotifyHook hook);
 void postMediaNotice(int flags, int deviceId);
+// Work the media module does at every step of a wait, on the program's thread, before the
+// notices are delivered: its engine's events and video frames. Empty to stop.
+void setMediaPoll(std::function<void()> poll);
 
 // Hides the caret, drains the keys, closes the window and ends the program.
 [[noreturn]] void consoleShutdown();

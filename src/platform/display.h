@@ -71,6 +71,9 @@ public:
 
     // Shows the cells; `dirtyRows` has bit r set for each row that changed.
     virtual void present(const ScreenView& view, uint32_t dirtyRows) {}
+    // The renderer's framebuffer was drawn on directly, without the cells (transition effects,
+    // video frames): show it as it stands.
+    virtual void showFramebuffer() {}
     virtual void setTitle(std::string_view cp1252Title) {}
     virtual std::string_view name() const = 0;
 

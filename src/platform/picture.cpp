@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "base/text.h"
@@ -242,10 +246,14 @@ base::Expected<Picture, std::string> readBmp(std::span<const uint8_t> bytes) {
     return picture;
 }
 
-base::Expected<Picture, std::string> readBmpFile(const std::string& systemPath) {
+namespace {
+
+// The whole file, when it is a regular file of a size a picture can have. Opened without
+// blocking, because opening a FIFO for reading waits for a writer that may never come.
+base::Expected<std::vector<uint8_t>, std::string> readPictureBytes(const std::string& systemPath) {
     // Messages are built in UTF-8, file name included, and converted once by fail().
     const std::string& name = systemPath;
-    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return fail("imagem não encontrada: " + name);
         return fail("não foi possível abrir a imagem " + name + ": " + std::strerror(errno));
@@ -275,10 +283,280 @@ base::Expected<Picture, std::string> readBmpFile(const std::string& systemPath) 
         done += static_cast<size_t>(got);
     }
     bytes.resize(done);
+    return bytes;
+}
 
-    auto picture = readBmp(bytes);
-    if (!picture) return base::unexpected(base::fromUtf8(name) + ": " + picture.error());
+using Decoder = base::Expected<Picture, std::string> (*)(std::span<const uint8_t>);
+
+base::Expected<Picture, std::string> readWith(Decoder decode, const std::string& systemPath) {
+    auto bytes = readPictureBytes(systemPath);
+    if (!bytes) return base::unexpected(bytes.error());
+    auto picture = decode(*bytes);
+    if (!picture) return base::unexpected(base::fromUtf8(systemPath) + ": " + picture.error());
     return picture;
+}
+
+}  // namespace
+
+base::Expected<Picture, std::string> readBmpFile(const std::string& systemPath) {
+    return readWith(readBmp, systemPath);
+}
+
+PictureFormat pictureFormatOf(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return PictureFormat::Unknown;
+    const std::string_view ext = name.substr(dot + 1);
+    if (base::equalsIgnoringCase(ext, "bmp")) return PictureFormat::Bmp;
+    if (base::equalsIgnoringCase(ext, "png")) return PictureFormat::Png;
+    if (base::equalsIgnoringCase(ext, "jpg") || base::equalsIgnoringCase(ext, "jpeg"))
+        return PictureFormat::Jpeg;
+    return PictureFormat::Unknown;
+}
+
+base::Expected<Picture, std::string> readPictureFile(const std::string& systemPath) {
+    switch (pictureFormatOf(systemPath)) {
+        case PictureFormat::Bmp: return readWith(readBmp, systemPath);
+        case PictureFormat::Png: return readWith(readPng, systemPath);
+        case PictureFormat::Jpeg: return readWith(readJpeg, systemPath);
+        case PictureFormat::Unknown: break;
+    }
+    return fail("formato de imagem não aceito (só BMP, PNG e JPEG): " + systemPath);
+}
+
+base::Expected<Picture, std::string> readPng(std::span<const uint8_t> bytes) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        return fail("imagem PNG ilegível: " + reason);
+    }
+    // The header is all that has been read: a picture of absurd size is refused here, before
+    // libpng or we allocate a row of it.
+    if (image.width < 1 || image.width > static_cast<png_uint_32>(kMaxPictureSide) ||
+        image.height < 1 || image.height > static_cast<png_uint_32>(kMaxPictureSide)) {
+        const std::string size = number(image.width) + " x " + number(image.height);
+        png_image_free(&image);
+        return fail("imagem PNG de " + size + " pixels fora do tamanho aceito (lados de 1 a " +
+                    number(kMaxPictureSide) + ")");
+    }
+    image.format = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    // 16-bit files without colour-space chunks are taken as the sRGB they almost always are,
+    // instead of libpng's linear default, which would darken them.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+
+    Picture picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        return fail("imagem PNG corrompida: " + reason);
+    }
+    png_image_free(&image);
+    return picture;
+}
+
+namespace {
+
+// libjpeg's default error handler ends the process; ours jumps back to the decoder with the
+// message. Warnings pass, except a file that ends early: libjpeg would fill the rest with
+// grey and call it a picture.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegFail(info);
+}
+
+// Progressive files keep every coefficient of the picture in memory; beyond this libjpeg
+// refuses rather than allocating (it has no backing store).
+constexpr long kJpegMemoryBytes = 512L << 20;
+
+enum class JpegStep { Done, Failed, TooBig };
+
+// Plain C data only in this frame: a longjmp must not skip a destructor. The picture lives in
+// the caller, which owns it whatever happens here.
+JpegStep decodeJpeg(const uint8_t* data, size_t size, Picture& picture, char* message,
+                    unsigned* width, unsigned* height) {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFail;
+    errors.manager.emit_message = jpegMessage;
+    errors.message[0] = 0;
+    if (setjmp(errors.jump)) {
+        std::strcpy(message, errors.message);
+        jpeg_destroy_decompress(&info);
+        return JpegStep::Failed;
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kJpegMemoryBytes;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    *width = info.image_width;
+    *height = info.image_height;
+    if (info.image_width < 1 || info.image_width > static_cast<unsigned>(kMaxPictureSide) ||
+        info.image_height < 1 || info.image_height > static_cast<unsigned>(kMaxPictureSide)) {
+        jpeg_destroy_decompress(&info);
+        return JpegStep::TooBig;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK
+                           : std::endian::native == std::endian::little ? JCS_EXT_BGRA
+                                                                         : JCS_EXT_ARGB;
+    jpeg_start_decompress(&info);
+    picture.width = static_cast<int>(info.output_width);
+    picture.height = static_cast<int>(info.output_height);
+    picture.pixels.resize(static_cast<size_t>(info.output_width) * info.output_height);
+    // Photoshop writes CMYK inverted and says so with its APP14 marker.
+    const bool inverted = info.saw_Adobe_marker;
+    while (info.output_scanline < info.output_height) {
+        uint32_t* row = picture.pixels.data() + static_cast<size_t>(info.output_scanline) * picture.width;
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
+        jpeg_read_scanlines(&info, rows, 1);
+        if (!cmyk) continue;
+        // Four bytes a pixel, C M Y K, converted in place into the same word.
+        auto* bytes = reinterpret_cast<uint8_t*>(row);
+        for (int x = 0; x < picture.width; ++x, bytes += 4) {
+            int c = bytes[0], m = bytes[1], y = bytes[2], k = bytes[3];
+            if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+            row[x] = rgb(static_cast<uint8_t>((c * k + 127) / 255), static_cast<uint8_t>((m * k + 127) / 255),
+                         static_cast<uint8_t>((y * k + 127) / 255));
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return JpegStep::Done;
+}
+
+}  // namespace
+
+base::Expected<Picture, std::string> readJpeg(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return fail("arquivo vazio, não é uma imagem JPEG");
+    Picture picture;
+    char message[JMSG_LENGTH_MAX] = {};
+    unsigned width = 0, height = 0;
+    switch (decodeJpeg(bytes.data(), bytes.size(), picture, message, &width, &height)) {
+        case JpegStep::Done: return picture;
+        case JpegStep::TooBig:
+            return fail("imagem JPEG de " + number(width) + " x " + number(height) +
+                        " pixels fora do tamanho aceito (lados de 1 a " + number(kMaxPictureSide) + ")");
+        case JpegStep::Failed: break;
+    }
+    // libjpeg's messages are ASCII English; ours in front says what happened.
+    return fail(std::string("imagem JPEG ilegível: ") + message);
+}
+
+Picture makePicture(int width, int height, uint32_t colour) {
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) return {};
+    return Picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, colour)};
+}
+
+namespace {
+
+uint32_t blend(uint32_t over, uint32_t under) {
+    const uint32_t a = over >> 24;
+    if (a == 0xFF) return over;
+    if (a == 0) return under | kOpaque;
+    auto mix = [a](uint32_t o, uint32_t u) { return (o * a + u * (255 - a) + 127) / 255; };
+    return kOpaque | mix((over >> 16) & 0xFF, (under >> 16) & 0xFF) << 16 |
+           mix((over >> 8) & 0xFF, (under >> 8) & 0xFF) << 8 | mix(over & 0xFF, under & 0xFF);
+}
+
+// One run of `count` pixels; `columns` maps each target pixel to its source pixel, or is null
+// for a straight run.
+void putRow(uint32_t* target, const uint32_t* source, const int* columns, int64_t count, PixelMode mode) {
+    switch (mode) {
+        case PixelMode::Copy:
+            if (!columns) {
+                std::memcpy(target, source, static_cast<size_t>(count) * sizeof(uint32_t));
+            } else {
+                for (int64_t i = 0; i < count; ++i) target[i] = source[columns[i]];
+            }
+            break;
+        case PixelMode::Frame:
+            if (!columns) {
+                for (int64_t i = 0; i < count; ++i) target[i] = source[i] & 0xFFFFFF;
+            } else {
+                for (int64_t i = 0; i < count; ++i) target[i] = source[columns[i]] & 0xFFFFFF;
+            }
+            break;
+        case PixelMode::Blend:
+            if (!columns) {
+                for (int64_t i = 0; i < count; ++i) target[i] = blend(source[i], target[i]);
+            } else {
+                for (int64_t i = 0; i < count; ++i) target[i] = blend(source[columns[i]], target[i]);
+            }
+            break;
+    }
+}
+
+bool usable(const Picture& source) {
+    return !source.empty() && source.pixels.size() >= static_cast<size_t>(source.width) * source.height;
+}
+bool usable(const PixelTarget& target) { return target.pixels && target.width > 0 && target.height > 0; }
+
+}  // namespace
+
+void copyRect(const Picture& source, PixelTarget target, int x, int y, int w, int h, PixelMode mode) {
+    if (!usable(source) || !usable(target)) return;
+    // 64 bits: positions come from effects and scripts and may be anywhere.
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>({int64_t{x} + w, source.width, target.width});
+    const int64_t bottom = std::min<int64_t>({int64_t{y} + h, source.height, target.height});
+    for (int64_t row = top; row < bottom && left < right; ++row)
+        putRow(target.pixels + row * target.width + left, source.pixels.data() + row * source.width + left,
+               nullptr, right - left, mode);
+}
+
+void drawPicture(const Picture& source, PixelTarget target, int x, int y, PixelMode mode) {
+    if (!usable(source) || !usable(target)) return;
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + source.width, target.width);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + source.height, target.height);
+    for (int64_t row = top; row < bottom && left < right; ++row)
+        putRow(target.pixels + row * target.width + left,
+               source.pixels.data() + (row - y) * source.width + (left - x), nullptr, right - left, mode);
+}
+
+void stretchPicture(const Picture& source, PixelTarget target, int x, int y, int w, int h, PixelMode mode) {
+    if (!usable(source) || !usable(target) || w <= 0 || h <= 0) return;
+    if (w == source.width && h == source.height) return drawPicture(source, target, x, y, mode);
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{x} + w, target.width);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + h, target.height);
+    if (left >= right || top >= bottom) return;
+    // Each target pixel takes the source pixel under its centre.
+    std::vector<int> columns(static_cast<size_t>(right - left));
+    for (int64_t tx = left; tx < right; ++tx)
+        columns[tx - left] = static_cast<int>(((tx - x) * 2 + 1) * source.width / (int64_t{w} * 2));
+    int64_t lastRow = -1;
+    for (int64_t row = top; row < bottom; ++row) {
+        const int64_t sourceRow = ((row - y) * 2 + 1) * source.height / (int64_t{h} * 2);
+        uint32_t* out = target.pixels + row * target.width + left;
+        // Rows repeated by an enlargement are copied from the row just made.
+        if (sourceRow == lastRow && mode != PixelMode::Blend) {
+            std::memcpy(out, out - target.width, static_cast<size_t>(right - left) * sizeof(uint32_t));
+            continue;
+        }
+        putRow(out, source.pixels.data() + sourceRow * source.width, columns.data(), right - left, mode);
+        lastRow = sourceRow;
+    }
 }
 
 std::vector<uint8_t> writeBmp(const Picture& picture) {

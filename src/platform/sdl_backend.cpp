@@ -275,6 +275,12 @@ void SdlBackend::present(const ScreenView& view, uint32_t dirtyRows) {
     redisplay();
 }
 
+void SdlBackend::showFramebuffer() {
+    SDL_UpdateTexture(m_impl->texture, nullptr, m_renderer->pixels().data(),
+                      m_renderer->width() * static_cast<int>(sizeof(uint32_t)));
+    redisplay();
+}
+
 void SdlBackend::redisplay() {
     Impl& s = *m_impl;
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);

@@ -31,6 +31,7 @@ public:
     void poll(const PollContext& context, std::vector<InputEvent>& out) override;
     void waitForEvents(const PollContext& context, int timeoutMs) override;
     void present(const ScreenView& view, uint32_t dirtyRows) override;
+    void showFramebuffer() override;
     void setTitle(std::string_view cp1252Title) override;
     void toggleMagnifier() override;
     bool setClipboardText(std::string_view cp1252) override;

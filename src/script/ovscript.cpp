@@ -129,11 +129,13 @@ bool executeInteractiveLine(std::string_view text) {
 }
 
 std::string getScriptVariable(std::string_view name) {
+    // A host routine reads variables while the script that called it is still running: the
+    // reading line must leave that script's slot and token as they were.
+    const SavedState saved;
     InterpState& st = interp();
-    const bool output = st.errorOutput;
     st.errorOutput = false;
     executeInteractiveLine("$_ := $" + std::string(name));
-    st.errorOutput = output;
+    saved.restore();
     SymtbEntry* result = lookupSymbol(0, nullptr, "$_", false);
     if (!result || result->kind != SK_VARIABLE) return {};
     const ScriptValue& v = result->variable().value;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include "base/text.h"
 
 namespace platform {
@@ -25,6 +29,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+
+constexpr uint32_t rgbOf(int r, int g, int b) {
+    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+}
 
 void put16(Bytes& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -462,6 +470,334 @@ TEST_F(PictureFiles, WritePngFailsWithAMessageAndLeavesTheOldFile) {
     EXPECT_NE(base::toUtf8(empty.error()).find("vazia"), std::string::npos);
     EXPECT_EQ(base::readFileBytes(path("antiga.png")).value_or("(gone)"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+// --- PNG and JPEG ---
+
+// A PNG of `p` through libpng's own writer, in the given format.
+Bytes pngOf(const Picture& p, png_uint_32 format) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(p.width);
+    image.height = static_cast<png_uint_32>(p.height);
+    image.format = format;
+    // The writer takes pixels in the format it writes: libpng converts our BGRA words by
+    // writing them and reading them back in that format.
+    png_image source = image;
+    source.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    Bytes rgba(PNG_IMAGE_SIZE(image));
+    {
+        Bytes bgra(reinterpret_cast<const uint8_t*>(p.pixels.data()),
+                   reinterpret_cast<const uint8_t*>(p.pixels.data() + p.pixels.size()));
+        png_alloc_size_t tmpSize = 0;
+        png_image_write_to_memory(&source, nullptr, &tmpSize, 0, bgra.data(), 0, nullptr);
+        Bytes tmp(tmpSize);
+        EXPECT_TRUE(png_image_write_to_memory(&source, tmp.data(), &tmpSize, 0, bgra.data(), 0, nullptr));
+        png_image back{};
+        back.version = PNG_IMAGE_VERSION;
+        EXPECT_TRUE(png_image_begin_read_from_memory(&back, tmp.data(), tmpSize));
+        back.format = format;
+        EXPECT_TRUE(png_image_finish_read(&back, nullptr, rgba.data(), 0, nullptr));
+    }
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    Bytes out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) << image.message;
+    out.resize(size);
+    return out;
+}
+
+uint32_t crc32Of(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void putBe32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// A valid PNG whose header claims width × height, its checksum made right again, so that only
+// the size can make a reader refuse it.
+Bytes pngClaiming(uint32_t width, uint32_t height) {
+    Bytes b = pngOf(pattern(2, 2), PNG_FORMAT_RGB);
+    // Signature (8), then the IHDR chunk: length (4), "IHDR", width, height, ..., CRC.
+    putBe32(b, 16, width);
+    putBe32(b, 20, height);
+    putBe32(b, 29, crc32Of(b.data() + 12, 17));
+    return b;
+}
+
+// A JPEG written by libjpeg itself: `components` 1 (grey), 3 (RGB) or 4 (CMYK, as Photoshop
+// stores it: inverted, with its Adobe marker).
+Bytes jpegOf(int width, int height, int components, const std::function<void(int, int, uint8_t*)>& pixel,
+             bool progressive = false) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<size_t>(width) * components);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x) pixel(x, static_cast<int>(info.next_scanline), &row[static_cast<size_t>(x) * components]);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift <= 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST(ReadPng, DecodesEveryColourTypeToOurPixels) {
+    const Picture colours = picture(3, 2, {kRed, kGreen, kBlue, 0x80FFFFFF, 0x00000000, 0xFF123456});
+    const Picture opaque = picture(2, 2, {kRed, kWhite, kBlack, 0xFF123456});
+    const Picture greys = picture(2, 1, {0xFF202020, 0xFFE0E0E0});
+    struct {
+        const char* what;
+        const Picture& in;
+        png_uint_32 format;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"RGBA", colours, PNG_FORMAT_RGBA, colours.pixels},
+        {"RGB is opaque", opaque, PNG_FORMAT_RGB, opaque.pixels},
+        {"grey", greys, PNG_FORMAT_GRAY, greys.pixels},
+        {"16-bit sRGB", greys, PNG_FORMAT_LINEAR_Y, greys.pixels},
+    };
+    for (const auto& c : cases) {
+        auto read = readPng(pngOf(c.in, c.format));
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << errorOf(read);
+        EXPECT_EQ(read->width, c.in.width) << c.what;
+        EXPECT_EQ(read->height, c.in.height) << c.what;
+        ASSERT_EQ(read->pixels.size(), c.expected.size()) << c.what;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(near(read->pixels[i], c.expected[i], 1))
+                << c.what << " pixel " << i << ": " << std::hex << read->pixels[i] << " vs " << c.expected[i];
+    }
+}
+
+TEST(ReadPng, RefusesCorruptFilesWithAMessage) {
+    const Bytes good = pngOf(pattern(16, 16), PNG_FORMAT_RGB);
+    Bytes badCrc = good;
+    badCrc[30] ^= 0xFF;
+    Bytes badData = good;
+    for (size_t i = 45; i < badData.size() - 20; ++i) badData[i] ^= 0x5A;
+    struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"not a PNG", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0}},
+        {"header checksum", badCrc},
+        {"cut after the header", Bytes(good.begin(), good.begin() + 40)},
+        {"cut in the pixels", Bytes(good.begin(), good.end() - 30)},
+        {"scrambled pixels", badData},
+        {"zero width", pngClaiming(0, 2)},
+    };
+    for (const auto& c : cases) {
+        auto read = readPng(c.bytes);
+        EXPECT_FALSE(read.has_value()) << c.what;
+        EXPECT_NE(errorOf(read).find("PNG"), std::string::npos) << c.what << ": " << errorOf(read);
+    }
+}
+
+TEST(ReadPng, RefusesAHugeHeaderBeforeAllocatingItsPixels) {
+    for (auto [w, h] : {std::pair{100000u, 100000u}, std::pair{16385u, 1u}, std::pair{1u, 16385u}}) {
+        const Bytes bytes = pngClaiming(w, h);
+        std::string error;
+        {
+            AddressSpaceCap cap(uint64_t{64} << 20);
+            ASSERT_TRUE(cap.applied());
+            try {
+                error = errorOf(readPng(bytes));
+            } catch (const std::bad_alloc&) {
+                error = "(allocated before the size was checked)";
+            }
+        }
+        EXPECT_NE(error.find("fora do tamanho aceito"), std::string::npos) << w << "x" << h << ": " << error;
+    }
+}
+
+TEST(ReadJpeg, DecodesColourGreyAndCmyk) {
+    auto colour = [](int x, int y, uint8_t* p) { p[0] = x < 8 ? 255 : 0, p[1] = y < 8 ? 255 : 0, p[2] = 40; };
+    auto grey = [](int x, int, uint8_t* p) { p[0] = x < 8 ? 30 : 220; };
+    // Inverted CMYK: red is no cyan, full magenta and yellow, no black.
+    auto cmyk = [](int x, int, uint8_t* p) {
+        const bool red = x < 8;
+        p[0] = 255, p[1] = red ? 0 : 255, p[2] = red ? 0 : 255, p[3] = red ? 255 : 0;
+    };
+    struct {
+        const char* what;
+        Bytes bytes;
+        std::function<uint32_t(int, int)> expected;
+    } cases[] = {
+        {"RGB", jpegOf(16, 16, 3, colour),
+         [](int x, int y) { return rgbOf(x < 8 ? 255 : 0, y < 8 ? 255 : 0, 40); }},
+        {"progressive RGB", jpegOf(16, 16, 3, colour, true),
+         [](int x, int y) { return rgbOf(x < 8 ? 255 : 0, y < 8 ? 255 : 0, 40); }},
+        {"grey", jpegOf(16, 16, 1, grey), [](int x, int) { return x < 8 ? 0xFF1E1E1E : 0xFFDCDCDC; }},
+        {"CMYK", jpegOf(16, 16, 4, cmyk), [](int x, int) { return x < 8 ? kRed : kBlack; }},
+    };
+    for (const auto& c : cases) {
+        auto read = readJpeg(c.bytes);
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << errorOf(read);
+        ASSERT_EQ(read->width, 16);
+        ASSERT_EQ(read->height, 16);
+        // Away from the edges between colours, where the compression blurs.
+        for (int y : {2, 13})
+            for (int x : {2, 13})
+                EXPECT_TRUE(near(read->at(x, y), c.expected(x, y), 8))
+                    << c.what << " at " << x << "," << y << ": " << std::hex << read->at(x, y);
+    }
+}
+
+TEST(ReadJpeg, RefusesCorruptAndHugeFilesWithoutAllocatingThem) {
+    const Bytes good = jpegOf(32, 32, 3, [](int x, int y, uint8_t* p) { p[0] = uint8_t(x * 8), p[1] = uint8_t(y * 8), p[2] = 0; });
+    // The frame header (SOF0) holds the height and width, big-endian, 5 bytes after its marker.
+    auto claiming = [&good](int width, int height) {
+        Bytes b = good;
+        for (size_t i = 0; i + 9 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b[i + 5] = uint8_t(height >> 8), b[i + 6] = uint8_t(height);
+                b[i + 7] = uint8_t(width >> 8), b[i + 8] = uint8_t(width);
+                break;
+            }
+        return b;
+    };
+    struct {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "vazio"},
+        {"not a JPEG", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "ilegível"},
+        {"cut in the header", Bytes(good.begin(), good.begin() + 100), "ilegível"},
+        {"cut in the pixels", Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 200), "ilegível"},
+        {"60000 x 60000", claiming(60000, 60000), "fora do tamanho aceito"},
+        {"16385 wide", claiming(16385, 32), "fora do tamanho aceito"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        {
+            AddressSpaceCap cap(uint64_t{64} << 20);
+            ASSERT_TRUE(cap.applied());
+            try {
+                error = errorOf(readJpeg(c.bytes));
+            } catch (const std::bad_alloc&) {
+                error = "(allocated before the size was checked)";
+            }
+        }
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(PictureFormat, FollowsTheExtensionInAnyCase) {
+    struct {
+        const char* name;
+        PictureFormat format;
+    } cases[] = {
+        {"a.bmp", PictureFormat::Bmp},     {"A.BMP", PictureFormat::Bmp},   {"x/y.Png", PictureFormat::Png},
+        {"f.JPG", PictureFormat::Jpeg},    {"f.jpeg", PictureFormat::Jpeg}, {"f.gif", PictureFormat::Unknown},
+        {"png", PictureFormat::Unknown},   {"f.png.txt", PictureFormat::Unknown}, {"", PictureFormat::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pictureFormatOf(c.name), c.format) << c.name;
+}
+
+TEST_F(PictureFiles, ReadPictureFileReadsByExtensionAndNeverBlocksOnAFifo) {
+    const Picture p = pattern(4, 3);
+    writeFile("a.BMP", writeBmp(p));
+    writeFile("b.Png", pngOf(p, PNG_FORMAT_RGBA));
+    writeFile("c.jpeg", jpegOf(4, 3, 3, [](int, int, uint8_t* px) { px[0] = 10, px[1] = 200, px[2] = 30; }));
+    writeFile("texto.png", {'o', 'l', 'a', '\n'});
+    writeFile("d.gif", {'G', 'I', 'F'});
+    ASSERT_EQ(::mkfifo(path("cano.png").c_str(), 0600), 0);
+
+    for (const char* same : {"a.BMP", "b.Png"}) {
+        auto read = readPictureFile(path(same));
+        ASSERT_TRUE(read.has_value()) << same << ": " << errorOf(read);
+        EXPECT_TRUE(*read == p) << same;
+    }
+    auto jpeg = readPictureFile(path("c.jpeg"));
+    ASSERT_TRUE(jpeg.has_value()) << errorOf(jpeg);
+    EXPECT_TRUE(near(jpeg->at(1, 1), rgbOf(10, 200, 30), 8));
+
+    struct {
+        const char* file;
+        const char* message;
+    } refused[] = {
+        {"texto.png", "PNG"},
+        {"d.gif", "formato"},
+        {"cano.png", "não é um arquivo"},
+        {"nada.jpg", "não encontrada"},
+    };
+    for (const auto& c : refused) {
+        auto read = readPictureFile(path(c.file));
+        ASSERT_FALSE(read.has_value()) << c.file;
+        EXPECT_NE(errorOf(read).find(c.message), std::string::npos) << c.file << ": " << errorOf(read);
+    }
+}
+
+// --- drawing pictures on pictures ---
+
+TEST(DrawPictures, CopyStretchAndBlendStayInsideTheTarget) {
+    const Picture two = picture(2, 2, {kRed, kGreen, kBlue, kWhite});
+    struct {
+        const char* what;
+        std::function<void(PixelTarget)> draw;
+        std::vector<uint32_t> expected;  // the 4 x 3 target, black before
+    } cases[] = {
+        {"stretch doubles every pixel",
+         [&](PixelTarget t) { stretchPicture(two, t, 0, 0, 4, 2, PixelMode::Copy); },
+         {kRed, kRed, kGreen, kGreen, kBlue, kBlue, kWhite, kWhite, kBlack, kBlack, kBlack, kBlack}},
+        {"stretch clipped at a negative corner",
+         [&](PixelTarget t) { stretchPicture(two, t, -2, -1, 4, 2, PixelMode::Copy); },
+         {kWhite, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        {"shrink takes the pixel under each centre",
+         [&](PixelTarget t) { stretchPicture(pattern(8, 8), t, 1, 1, 1, 1, PixelMode::Copy); },
+         {kBlack, kBlack, kBlack, kBlack, kBlack, pattern(8, 8).at(4, 4), kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        {"draw past the right and bottom edges",
+         [&](PixelTarget t) { drawPicture(two, t, 3, 2, PixelMode::Copy); },
+         {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kRed}},
+        {"copy of a rectangle keeps its place",
+         [&](PixelTarget t) { copyRect(two, t, 1, 0, 5, 5, PixelMode::Copy); },
+         {kBlack, kGreen, kBlack, kBlack, kBlack, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        {"frame drops alpha",
+         [&](PixelTarget t) { copyRect(two, t, 0, 0, 1, 1, PixelMode::Frame); },
+         {0x00FF0000, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        {"blend mixes by alpha and skips the transparent",
+         [&](PixelTarget t) {
+             drawPicture(picture(2, 1, {0x80FFFFFF, 0x00FF0000}), t, 0, 0, PixelMode::Blend);
+         },
+         {0xFF808080, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+    };
+    for (const auto& c : cases) {
+        Picture target = makePicture(4, 3, kBlack);
+        c.draw(targetOf(target));
+        EXPECT_EQ(target.pixels, c.expected) << c.what;
+    }
+    EXPECT_TRUE(makePicture(0, 5, kRed).empty());
+    EXPECT_TRUE(makePicture(kMaxPictureSide + 1, 1, kRed).empty());
 }
 
 }  // namespace
