@@ -497,9 +497,12 @@ bool parseTarget(AssignTarget& target, bool create) {
         target.selectors.emplace_back();
         if (!readSelector(target.selectors.back())) return false;
     }
-    const size_t end = tok().token->start;
-    const std::string_view line = tok().lineText;
-    target.text = std::string(base::trimBlanks(line.substr(start, end > start ? end - start : 0)));
+    // The target as written is only ever said in the messages of a store through selectors.
+    if (!target.selectors.empty()) {
+        const size_t end = tok().token->start;
+        const std::string_view line = tok().lineText;
+        target.text = std::string(base::trimBlanks(line.substr(start, end > start ? end - start : 0)));
+    }
     return true;
 }
 

@@ -30,7 +30,7 @@ struct AssignTarget {
     std::string name;                // the folded name
     int32_t script = 0;              // where an unknown name would be created
     std::vector<SelectorKeys> selectors;
-    std::string text;  // as written, for messages
+    std::string text;  // as written, for the messages of a store through selectors
 };
 
 // Reads a target from the current token. With `create`, an unknown name is created as a

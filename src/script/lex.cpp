@@ -193,10 +193,8 @@ using Printer = void (*)(int32_t, std::string_view);
 Printer g_printer = &defaultPrinter;
 
 // The token after skipLine (and before the first scanToken): kind end of line, empty text.
-const ScannedToken& lineSkipped() {
-    static const ScannedToken token;
-    return token;
-}
+const ScannedToken g_lineSkipped;
+inline const ScannedToken& lineSkipped() { return g_lineSkipped; }
 
 void printMessages(const ScannedToken& t, size_t from) {
     for (size_t i = from; i < t.messages.size(); ++i) g_printer(tokenRec().lineNumber, t.messages[i]);
