@@ -321,10 +321,13 @@ ScriptValue operand() {
             v = ScriptValue::integer(tok().number());
             scanToken();
             break;
-        case TK_STRING:
-            v = ScriptValue::string(tok().value());
+        case TK_STRING: {
+            const ScannedToken& literal = *tok().token;
+            if (literal.literal.isInvalid()) literal.literal = ScriptValue::string(literal.value);
+            v = literal.literal;
             scanToken();
             break;
+        }
         case TK_IDENT: v = identifier(); break;
         case TK_OPEN_PAREN:
             scanToken();

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/value.h"
+
 namespace script {
 
 enum TokenKind : uint8_t {
@@ -81,6 +83,9 @@ struct ScannedToken {
     uint32_t leadingMessages = 0;
     // Neither messages nor a stop character: the scanner hands it over at once.
     bool plain = false;
+    // A string literal's value, made once: string bodies are copied before any change, so
+    // every run of the line can share it.
+    mutable ScriptValue literal;
     // Room for the interpreter to remember what a name resolved to, and in which script and
     // function, while the symbol table has not changed since (see expr).
     mutable const void* cachedSymbol = nullptr;

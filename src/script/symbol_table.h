@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/lex.h"
 #include "script/value.h"
 
 namespace script {

@@ -1,5 +1,7 @@
 #include "script/value.h"
 
+#include "script/lex.h"
+
 #include <algorithm>
 #include <cassert>
 #include <charconv>

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "script/lex.h"
 
 namespace script {
 

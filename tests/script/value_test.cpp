@@ -1,5 +1,7 @@
 #include "script/value.h"
 
+#include "script/lex.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
