@@ -1,6 +1,6 @@
 // The script language against Lua 5.4, Python 3 and Tcl 8.6 on the six programs of
 // bench/script (copied unchanged; see its README). Every program runs as a whole process, the
-// median of several runs, and the start-up of an empty program of the same language is taken
+// best of several runs, and the start-up of an empty program of the same language is taken
 // off; the time is then divided by the number of script lines the program executes
 // (count_lines.py). The instructions per executed line come from callgrind on the small
 // variants, an empty script's count taken off.
@@ -74,9 +74,9 @@ double secondsOf(const std::vector<std::string>& args, const fs::path& folder) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
+// The best of the runs: on a shared machine the quickest run is the one least disturbed.
+double best(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
 }
 
 std::vector<std::string> ours(const fs::path& script) {
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     auto startup = [&](const std::vector<std::string>& args) {
         std::vector<double> t;
         for (int r = 0; r < rounds; ++r) t.push_back(secondsOf(args, kPrograms));
-        return median(t);
+        return best(t);
     };
     const double ourStart = startup(ours(emptyPro));
     std::map<std::string, double> peerStart;
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         std::vector<double> t;
         for (int r = 0; r < rounds; ++r)
             t.push_back(secondsOf(ours(kPrograms / "pro" / (name + ".pro")), kPrograms / "pro"));
-        const double mine = nsPerLine(median(t) - ourStart, executedLines(name, s.pro));
+        const double mine = nsPerLine(best(t) - ourStart, executedLines(name, s.pro));
         std::printf("%-14s %8.1fns", name.c_str(), mine);
         for (const Language& l : peers) {
             std::vector<double> pt;
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
                 pt.push_back(secondsOf({l.program, (kPrograms / l.folder / (name + l.extension)).string(),
                                         std::to_string(size)},
                                        kPrograms));
-            const double theirs = nsPerLine(median(pt) - peerStart[l.name], executedLines(name, size));
+            const double theirs = nsPerLine(best(pt) - peerStart[l.name], executedLines(name, size));
             std::printf(" %10.1fns %7.2fx", theirs, theirs > 0 ? mine / theirs : -1);
         }
         if (emptyInstructions) {
