@@ -383,14 +383,17 @@ bool endPara(ScriptLine& L) {
 
 bool commandFim() {
     ScriptLine& L = currentLine();
-    const std::string word = tok().kind() == TK_IDENT ? tok().value() : std::string();
-    if (word == "ENQUANTO") {
+    // The check let through only SE, FUNCAO and the loop words here: their first letters
+    // tell them apart.
+    const std::string_view word = tok().kind() == TK_IDENT ? std::string_view(tok().value()) : std::string_view();
+    const char first = word.empty() ? '\0' : word.front();
+    if (first == 'E' && word == "ENQUANTO") {
         scanToken();
         currentSlot().nextLine = L.jump;
         return true;
     }
-    if (word == "REPETE") return endRepete(L);
-    if (word == "PARA") return endPara(L);
+    if (first == 'R' && word == "REPETE") return endRepete(L);
+    if (first == 'P' && word == "PARA") return endPara(L);
     scanToken();
     return true;
 }
