@@ -155,10 +155,10 @@ void SoftwareRenderer::render(const ScreenView& view, uint32_t dirtyRows, bool e
         overlay = {view.picture, view.pictureX, view.pictureY, view.picture->width, view.picture->height};
 
     if (m_textSuspended) {
-        // A video plays over the window: only its frames are drawn, every time.
+        // A film plays over the window and draws its frames straight into it: a repaint now
+        // must leave them alone (the slide picture under it would flash over the film).
         m_stale = true;
         m_overlay = overlay;
-        drawOverlay(view, 0, m_height);
         return;
     }
 

@@ -46,8 +46,9 @@ SymtbEntry* resolveName(std::string_view name) {
 
 }  // namespace
 
-SymtbEntry* resolveCurrentName() {
-    const ScannedToken& t = *tok().token;
+SymtbEntry* resolveCurrentName() { return resolveToken(*tok().token); }
+
+SymtbEntry* resolveToken(const ScannedToken& t) {
     const InterpState& s = interp();
     // A line runs in one script and one function, and the table seldom changes once a
     // script is under way: most look-ups are answered here.
@@ -373,32 +374,14 @@ ScriptValue operand() {
 
 // The level of the binary operator at the current token (its code in `op`), or -1.
 int operatorLevel(const ScriptValue& left, uint8_t& op) {
-    const TokenRec& t = tok();
-    if (t.kind() == TK_OPERATOR) {
-        op = t.op();
-        switch (op) {
-            case OP_RANGE: return 0;
-            case OP_ADD:
-            case OP_SUB: return 4;
-            case OP_MUL:
-            case OP_DIV:
-            case OP_MOD: return 5;
-            case OP_POW: return 6;
-            default: return op >= OP_EQ && op <= OP_ENDS ? 3 : -1;
-        }
-    }
-    if (t.kind() != TK_IDENT) return -1;
-    const std::string& word = t.value();
-    if (word == "OU")
-        op = OP_OR;
-    else if (word == "E")
-        op = OP_AND;
-    else
-        return -1;
+    const ScannedToken& t = *tok().token;
+    if (t.binaryLevel < 0) return -1;
+    op = t.binaryOp;
     // The words are operators only after a truth value, or while nothing is reported.
-    if (interp().errorOutput && !(left.isInteger() && (left.integerValue() == 0 || left.integerValue() == 1)))
+    if ((op == OP_OR || op == OP_AND) && interp().errorOutput &&
+        !(left.isInteger() && (left.integerValue() == 0 || left.integerValue() == 1)))
         return -1;
-    return op == OP_OR ? 1 : 2;
+    return t.binaryLevel;
 }
 
 // Integer arithmetic and comparisons, the bulk of every loop, without the general dispatch.

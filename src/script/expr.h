@@ -14,6 +14,8 @@ namespace script {
 // What the identifier at the current token names here (locals first, then the script's
 // globals and "$" names, then the built-ins), remembered in the token while nothing changes.
 SymtbEntry* resolveCurrentName();
+// The same for an identifier token of the current line.
+SymtbEntry* resolveToken(const ScannedToken& token);
 
 // Parses from the current token at a precedence level: 1 is the usual entry; 0 also takes a
 // range (two integers joined by "..").

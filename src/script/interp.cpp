@@ -110,7 +110,46 @@ bool assignFromHere(AssignTarget& target, const std::string& name) {
 
 bool isAssignment() { return tok().kind() == TK_ASSIGN || (tok().kind() == TK_OPERATOR && tok().op() == OP_EQ); }
 
+// "name := expression" to a plain variable: the commonest line of all, taken without the
+// general target's selectors and texts. Anything else goes the general way.
+bool simpleAssignment(bool& handled) {
+    handled = false;
+    const TokenRec& r = tok();
+    if (!isAssignment() || r.mark < 0 || r.mark >= r.count) return false;
+    const ScannedToken& name = r.tokens[r.mark];
+    if (name.kind != TK_IDENT) return false;
+    SymtbEntry* entry = resolveToken(name);
+    if (entry && entry->kind != SK_VARIABLE && entry->kind != SK_UNDEFINED) return false;
+    handled = true;
+    InterpState& st = interp();
+    if (!entry || entry->kind == SK_UNDEFINED) {
+        entry = lookupSymbol(st.currentSlot, nullptr, name.value, true);
+        if (!entry) return false;
+        if (entry->kind == SK_UNDEFINED) entry->kind = SK_VARIABLE;
+    }
+    if (scanToken() == TK_EOL) {
+        reportError(msg("Esperava uma expressão para atribuir a \"") + entry->name + "\"");
+        return false;
+    }
+    ScriptValue value = evalExpression(1);
+    if (value.isInvalid()) {
+        reportError(msg("Expressão inválida; a variável \"") + entry->name + msg("\" não foi modificada"));
+        return false;
+    }
+    VariableCell* cell = variableCell(entry);
+    if (!cell) return false;
+    if (cell->iterator >= 0) {
+        reportError("Tentativa de modificar o iterador " + entry->name);
+        return false;
+    }
+    cell->value = std::move(value);
+    return true;
+}
+
 bool assignmentOrCall() {
+    bool handled = false;
+    const bool assigned = simpleAssignment(handled);
+    if (handled) return assigned;
     rescanFromMark();
     InterpState& st = interp();
     const std::string& name = tok().value();

@@ -220,8 +220,35 @@ std::string foldName(std::string_view text) {
 
 namespace {
 
+// The precedence level of a binary operator (0 the range, 1 OU, 2 E, 3 comparisons, 4 "+" "-",
+// 5 "*" "/" "%", 6 "^"), worked out once per token instead of at every evaluation.
+void noteBinaryOperator(ScannedToken& t) {
+    if (t.kind == TK_IDENT) {
+        if (t.value == "OU") t.binaryOp = OP_OR, t.binaryLevel = 1;
+        if (t.value == "E") t.binaryOp = OP_AND, t.binaryLevel = 2;
+        return;
+    }
+    if (t.kind != TK_OPERATOR) return;
+    switch (t.op) {
+        case OP_RANGE: t.binaryLevel = 0; break;
+        case OP_ADD:
+        case OP_SUB: t.binaryLevel = 4; break;
+        case OP_MUL:
+        case OP_DIV:
+        case OP_MOD: t.binaryLevel = 5; break;
+        case OP_POW: t.binaryLevel = 6; break;
+        default:
+            if (t.op >= OP_EQ && t.op <= OP_ENDS) t.binaryLevel = 3;
+            break;
+    }
+    if (t.binaryLevel >= 0) t.binaryOp = t.op;
+}
+
 std::shared_ptr<const LineTokens> finished(std::shared_ptr<LineTokens> line) {
-    for (ScannedToken& t : line->tokens) t.plain = t.messages.empty() && !isStop(t);
+    for (ScannedToken& t : line->tokens) {
+        t.plain = t.messages.empty() && !isStop(t);
+        noteBinaryOperator(t);
+    }
     return line;
 }
 

@@ -83,6 +83,10 @@ struct ScannedToken {
     uint32_t leadingMessages = 0;
     // Neither messages nor a stop character: the scanner hands it over at once.
     bool plain = false;
+    // The binary operator this token can be and its precedence level (OU and E included,
+    // which the expression still accepts only after a truth value); OP_NONE when none.
+    uint8_t binaryOp = OP_NONE;
+    int8_t binaryLevel = -1;
     // A string literal's value, made once: string bodies are copied before any change, so
     // every run of the line can share it.
     mutable ScriptValue literal;

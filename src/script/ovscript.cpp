@@ -134,8 +134,11 @@ std::string getScriptVariable(std::string_view name) {
     const SavedState saved;
     InterpState& st = interp();
     st.errorOutput = false;
-    executeInteractiveLine("$_ := $" + std::string(name));
+    // A variable never set fails the line and leaves "$_" as the last read left it: that
+    // would hand back someone else's value.
+    const bool read = executeInteractiveLine("$_ := $" + std::string(name));
     saved.restore();
+    if (!read) return {};
     SymtbEntry* result = lookupSymbol(0, nullptr, "$_", false);
     if (!result || result->kind != SK_VARIABLE) return {};
     const ScriptValue& v = result->variable().value;

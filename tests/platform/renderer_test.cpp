@@ -391,6 +391,8 @@ TEST(RendererOverlay, SuspendedTextLeavesCellsAndCaretAlone) {
     Screen screen;
     r->render(screen.view, 0, true);
 
+    // While a film plays, its frames go straight into the window; a repaint then draws
+    // nothing: neither the cells, nor the caret, nor the picture under the film.
     r->setTextSuspended(true);
     const Picture frame = makePicture(20, 10);
     screen.fill('#', 0x4F);
@@ -399,18 +401,9 @@ TEST(RendererOverlay, SuspendedTextLeavesCellsAndCaretAlone) {
     screen.view.pictureX = 500;
     screen.view.pictureY = 300;
     r->render(screen.view, kAllRows, true);
-    EXPECT_EQ(pixelAt(*r, 500, 300), frame.at(0, 0) & 0xFFFFFF);
-    EXPECT_EQ(pixelAt(*r, 519, 309), frame.at(19, 9) & 0xFFFFFF);
-    EXPECT_EQ(pixelAt(*r, 499, 300), kBlack);
+    EXPECT_EQ(pixelAt(*r, 500, 300), kBlack);
     EXPECT_TRUE(rowsAll(*r, 0, 9, kBlack));
     EXPECT_TRUE(allPixels(cellPixels(*r, 0, 0), kBlack));
-
-    // A later frame is drawn whatever the rows say.
-    const Picture next = makePicture(20, 10);
-    screen.view.picture = &next;
-    screen.view.pictureX = 600;
-    r->render(screen.view, 0, false);
-    EXPECT_EQ(pixelAt(*r, 600, 300), next.at(0, 0) & 0xFFFFFF);
 
     // Back to text: every row is repainted, even if none is said to have changed.
     r->setTextSuspended(false);

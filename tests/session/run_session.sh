@@ -20,6 +20,10 @@ if [ -f "$cases/$name.args" ]; then
     while IFS= read -r arg; do [ -n "$arg" ] && set -- "$@" "$arg"; done < "$cases/$name.args"
 fi
 
+# NAME/, when present, is the game folder of the case: copied into the scratch folder, so that
+# NAME.args names its game relatively (NAME/jogo.jog) and a play that writes stays there.
+[ -d "$cases/$name" ] && cp -R "$cases/$name" "$work/$name"
+
 status=0
 # The user's data folder is the scratch folder's: the first run seeds it there.
 (cd "$work" && XDG_DATA_HOME="$work/data" "$bin" "$@" > "$work/stdout" 2> "$work/stderr") || status=$?
