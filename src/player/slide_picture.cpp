@@ -63,8 +63,13 @@ void drawLayer(platform::Picture& picture, const std::string& rawName) {
         picture = std::move(*layer);
         return;
     }
+    // An opaque layer (every JPEG, most PNGs) covers what is under it: copied, not blended,
+    // and the rows an enlargement repeats are copied whole.
+    const bool opaque = platform::pictureFormatOf(name) == platform::PictureFormat::Jpeg ||
+                        std::all_of(layer->pixels.begin(), layer->pixels.end(),
+                                    [](uint32_t p) { return (p >> 24) == 0xFF; });
     platform::stretchPicture(*layer, platform::targetOf(picture), 0, 0, picture.width, picture.height,
-                             platform::PixelMode::Blend);
+                             opaque ? platform::PixelMode::Copy : platform::PixelMode::Blend);
 }
 
 }  // namespace
