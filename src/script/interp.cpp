@@ -496,9 +496,16 @@ bool commandFuncao() {
     scanToken();  // past the name
     if (tok().kind() == TK_OPEN_PAREN) {
         int32_t offset = -1;
-        for (scanToken(); tok().kind() == TK_IDENT || tok().kind() == TK_COMMA; scanToken())
-            if (tok().kind() == TK_IDENT && !declareLocal(function->script, function, tok().value(), offset--))
-                return false;
+        for (scanToken(); tok().kind() == TK_IDENT || tok().kind() == TK_COMMA; scanToken()) {
+            if (tok().kind() != TK_IDENT) continue;
+            // Every call declares the same parameters at the same offsets: a parameter the
+            // token already knows as such is not looked up again.
+            SymtbEntry* known = resolveCurrentName();
+            const bool declared = known && known->kind == SK_VARIABLE && known->owner == function &&
+                                  known->script == function->script && known->data2 == offset;
+            if (!declared && !declareLocal(function->script, function, tok().value(), offset)) return false;
+            --offset;
+        }
         if (tok().kind() != TK_CLOSE_PAREN) {
             reportError(msg("Já que abriu, favor fechar o parênteses"));
             return false;
