@@ -132,6 +132,9 @@ std::string transcriptText(std::string_view command) {
 void releasePainting(Alias& a) {
     if (!a.paintingHeld) return;
     a.paintingHeld = false;
+    // A film that ended or stopped draws no more frames: one drawn after the text came back
+    // would cover the slide until the next repaint.
+    a.medium->setVideoOutput(0, 0, nullptr);
     if (--media().filmsShowing == 0) suspendTextPainting(false);
 }
 
