@@ -144,32 +144,14 @@ bool commandEscreve() {
 // --- FALA ----------------------------------------------------------------------------------------
 
 bool commandFala() {
-    std::string text;
-    bool any = false;
-    while (tok().kind() != TK_EOL && !isAmpersand()) {
-        ScriptValue v = evalExpression(1);
-        if (v.isInvalid()) {
-            reportError(msg("Expressão inválida para o comando FALA"));
-            skipLine();
-            return false;
-        }
-        if (any) text += ' ';
-        text += toText(v);
-        any = true;
-        if (tok().kind() != TK_COMMA) break;
-        scanToken();
-    }
-    bool wait = true;
-    if (isAmpersand()) {
-        wait = false;
-        scanToken();
-    }
-    if (!any || text.empty()) {
+    const auto items = readSpokenItems(msg("Expressão inválida para o comando FALA"));
+    if (!items) return false;
+    if (items->text.empty()) {
         console::stopSpeech();
         return true;
     }
-    console::speakText(text);
-    if (wait) console::waitWhileSpeaking();
+    console::speakText(items->text);
+    if (items->wait) console::waitWhileSpeaking();
     return true;
 }
 
@@ -456,6 +438,29 @@ CommandRoutine routineFor(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<SpokenItems> readSpokenItems(std::string_view invalid) {
+    SpokenItems items;
+    bool any = false;
+    while (tok().kind() != TK_EOL && !isAmpersand()) {
+        const ScriptValue v = evalExpression(1);
+        if (v.isInvalid()) {
+            reportError(invalid);
+            skipLine();
+            return std::nullopt;
+        }
+        if (any) items.text += ' ';
+        items.text += toText(v);
+        any = true;
+        if (tok().kind() != TK_COMMA) break;
+        scanToken();
+    }
+    if (isAmpersand()) {
+        items.wait = false;
+        scanToken();
+    }
+    return items;
+}
 
 std::string commandWord() {
     const TokenRec& t = tokenRec();

@@ -2,6 +2,7 @@
 
 // Small pieces every command routine uses.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ inline const TokenRec& tok() { return tokenRec(); }
 inline ScriptSlot& currentSlot() { return slot(interp().currentSlot); }
 inline bool isAmpersand() { return tokenRec().kind() == TK_AMPERSAND; }
 inline bool atLineEnd() { return tokenRec().kind() == TK_EOL; }
+
+// The texts FALA and SOLETRA say: expressions joined by one blank where commas separate them,
+// and whether a final "&" asked not to wait. Nothing, after reporting `invalid`, when an
+// expression is invalid.
+struct SpokenItems {
+    std::string text;
+    bool wait = true;
+};
+std::optional<SpokenItems> readSpokenItems(std::string_view invalid);
 
 // The command word the line began with (the scanner marked it).
 std::string commandWord();

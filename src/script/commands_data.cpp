@@ -782,32 +782,14 @@ bool commandVersao() {
 // --- SOLETRA -------------------------------------------------------------------------------------
 
 bool commandSoletra() {
-    std::string text;
-    bool any = false;
-    while (!atLineEnd() && !isAmpersand()) {
-        const ScriptValue v = evalExpression(1);
-        if (v.isInvalid()) {
-            reportError(msg("Expressão inválida para o comando SOLETRA"));
-            skipLine();
-            return false;
-        }
-        if (any) text += ' ';
-        text += toText(v);
-        any = true;
-        if (tok().kind() != TK_COMMA) break;
-        scanToken();
-    }
-    bool wait = true;
-    if (isAmpersand()) {
-        wait = false;
-        scanToken();
-    }
-    if (text.empty()) {
+    const auto items = readSpokenItems(msg("Expressão inválida para o comando SOLETRA"));
+    if (!items) return false;
+    if (items->text.empty()) {
         console::stopSpeech();
         return true;
     }
-    console::spellText(text);
-    if (wait) console::waitWhileSpeaking();
+    console::spellText(items->text);
+    if (items->wait) console::waitWhileSpeaking();
     return true;
 }
 

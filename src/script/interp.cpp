@@ -62,6 +62,19 @@ bool push(const CallStackEntry& entry) {
     return true;
 }
 
+// Where a call or a CHAMA comes back to: the script, function, line and frame running now.
+CallStackEntry callRecord() {
+    const InterpState& st = interp();
+    CallStackEntry record;
+    record.kind = SE_CALL;
+    record.slot = st.currentSlot;
+    record.function = st.currentFunction;
+    record.returnLine = slot(st.currentSlot).currentLine;
+    record.nextLine = slot(st.currentSlot).nextLine;
+    record.callerFrameBase = st.frameBase;
+    return record;
+}
+
 void popTo(int32_t pointer) {
     InterpState& s = interp();
     while (s.stackPointer > pointer) s.stack[static_cast<size_t>(s.stackPointer--)] = CallStackEntry{};
@@ -657,14 +670,7 @@ bool commandChama() {
         return ok;
     }
     if (!readJumpTarget(target)) return false;
-    CallStackEntry record;
-    record.kind = SE_CALL;
-    record.slot = st.currentSlot;
-    record.function = st.currentFunction;
-    record.returnLine = currentSlot().currentLine;
-    record.nextLine = currentSlot().nextLine;
-    record.callerFrameBase = st.frameBase;
-    if (!push(record)) return false;
+    if (!push(callRecord())) return false;
     st.currentSlot = target.slot;
     currentSlot().nextLine = target.line;
     return true;
@@ -884,13 +890,7 @@ bool callFunction(SymtbEntry* function, std::span<ScriptValue> arguments, Script
             return false;
         }
     }
-    CallStackEntry record;
-    record.kind = SE_CALL;
-    record.slot = st.currentSlot;
-    record.function = st.currentFunction;
-    record.returnLine = currentSlot().currentLine;
-    record.nextLine = currentSlot().nextLine;
-    record.callerFrameBase = st.frameBase;
+    CallStackEntry record = callRecord();
     record.argumentCount = count;
     record.cell.value = ScriptValue::undefined();
     if (!push(record)) {
