@@ -8,22 +8,14 @@
 
 #include "../console/console_fixture.h"
 #include "console/media.h"
+#include "../console/media_files.h"
 
 namespace {
 
+using namespace media_files;
+
 namespace fs = std::filesystem;
 
-void writeWave(const std::string& path, int ms) {
-    const uint32_t n = 8 * ms;
-    std::string b = "RIFF";
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b += char(v >> (8 * i));
-    };
-    put(36 + n, 4), b += "WAVEfmt ", put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(8000, 4);
-    put(1, 2), put(8, 2), b += "data", put(n, 4);
-    for (uint32_t i = 0; i < n; ++i) b += char(i % 18 < 9 ? 200 : 56);
-    std::ofstream(path, std::ios::binary) << b;
-}
 
 class PlayerMediaTest : public widget_test::ScriptedConsoleTest {
 protected:

@@ -20,41 +20,11 @@
 #include "player/media.h"
 #include "player/slide_picture.h"
 #include "window_fixture.h"
+#include "../console/media_files.h"
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
-void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
-void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
-
-// An uncompressed AVI of `frames` 16 × 16 frames of one colour (0xRRGGBB), 25 a second.
-void writeFilm(const std::string& path, int frames, uint32_t colour) {
-    const uint32_t side = 16, frameBytes = side * side * 3;
-    std::vector<uint8_t> strl, hdrl, movi, b;
-    putTag(strl, "strh"), put32(strl, 56), putTag(strl, "vids"), putTag(strl, "DIB ");
-    put32(strl, 0), put32(strl, 0), put32(strl, 0), put32(strl, 1), put32(strl, 25), put32(strl, 0);
-    put32(strl, frames), put32(strl, frameBytes), put32(strl, 0xFFFFFFFF), put32(strl, 0);
-    put16(strl, 0), put16(strl, 0), put16(strl, side), put16(strl, side);
-    putTag(strl, "strf"), put32(strl, 40), put32(strl, 40), put32(strl, side), put32(strl, side);
-    put16(strl, 1), put16(strl, 24), put32(strl, 0), put32(strl, frameBytes);
-    for (int i = 0; i < 4; ++i) put32(strl, 0);
-    putTag(hdrl, "hdrl"), putTag(hdrl, "avih"), put32(hdrl, 56), put32(hdrl, 40000), put32(hdrl, 0);
-    put32(hdrl, 0), put32(hdrl, 0), put32(hdrl, frames), put32(hdrl, 0), put32(hdrl, 1);
-    put32(hdrl, frameBytes), put32(hdrl, side), put32(hdrl, side);
-    for (int i = 0; i < 4; ++i) put32(hdrl, 0);
-    putTag(hdrl, "LIST"), put32(hdrl, 4 + strl.size()), putTag(hdrl, "strl");
-    hdrl.insert(hdrl.end(), strl.begin(), strl.end());
-    putTag(movi, "movi");
-    for (int f = 0; f < frames; ++f) {
-        putTag(movi, "00db"), put32(movi, frameBytes);
-        for (uint32_t p = 0; p < side * side; ++p)
-            movi.insert(movi.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});  // B, G, R
-    }
-    putTag(b, "RIFF"), put32(b, 4 + 8 + hdrl.size() + 8 + movi.size()), putTag(b, "AVI ");
-    putTag(b, "LIST"), put32(b, hdrl.size()), b.insert(b.end(), hdrl.begin(), hdrl.end());
-    putTag(b, "LIST"), put32(b, movi.size()), b.insert(b.end(), movi.begin(), movi.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
+using namespace media_files;
 
 // Orange, give or take the colour conversion: in no palette entry and in no slide here.
 bool isFilm(uint32_t pixel) {
