@@ -1,5 +1,7 @@
 #include "platform/font.h"
 
+#include "platform/font_match.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -65,48 +67,14 @@ bool listedAsMonospace(const std::string& file, int index) {
 }
 
 std::optional<Candidate> matchFamily(const std::string& utf8Family, int fcWeight) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return std::nullopt;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8Family.c_str()));
-    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return std::nullopt;
-
-    Candidate c;
-    FcChar8* text = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &text) == FcResultMatch && text)
-        c.file = reinterpret_cast<const char*>(text);
-    if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch && text)
-        c.family = reinterpret_cast<const char*>(text);
-    FcPatternGetInteger(match, FC_INDEX, 0, &c.index);
-    FcBool embolden = FcFalse;
-    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
-        c.embolden = embolden == FcTrue;
-    FcPatternDestroy(match);
-    if (c.file.empty()) return std::nullopt;
-    c.monospace = listedAsMonospace(c.file, c.index);
-    return c;
+    auto m = matchFontFace(utf8Family, fcWeight, true);
+    if (!m) return std::nullopt;
+    return Candidate{m->file, m->index, m->family, listedAsMonospace(m->file, m->index), m->embolden};
 }
 
 }  // namespace
 
-struct CellFont::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    bool embolden = false;
-
-    ~Face() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
+struct CellFont::Face : FreeTypeFace {};
 
 CellFont::~CellFont() = default;
 

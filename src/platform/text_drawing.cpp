@@ -1,5 +1,7 @@
 #include "platform/text_drawing.h"
 
+#include "platform/font_match.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,50 +25,9 @@ constexpr int kDotsPerInch = 96;
 // A size from a game file may be anything; a line taller than any window is of no use.
 constexpr int kMaxCellPixels = 1000;
 
-struct Match {
-    std::string file;
-    int index = 0;
-    std::string family;
-    bool embolden = false;
-};
-
-bool matchFace(const std::string& utf8Family, bool bold, Match& out) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8Family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return false;
-    FcChar8* text = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &text) == FcResultMatch && text)
-        out.file = reinterpret_cast<const char*>(text);
-    if (FcPatternGetString(match, FC_FAMILY, 0, &text) == FcResultMatch && text)
-        out.family = reinterpret_cast<const char*>(text);
-    FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
-    FcBool embolden = FcFalse;
-    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch) out.embolden = embolden == FcTrue;
-    FcPatternDestroy(match);
-    return !out.file.empty();
-}
-
 }  // namespace
 
-struct TextFace::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    bool embolden = false;
-
-    ~Face() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
+struct TextFace::Face : FreeTypeFace {};
 
 struct TextFace::Glyph {
     bool built = false;
@@ -89,11 +50,12 @@ std::unique_ptr<TextFace> TextFace::open(const TextStyle& style) {
         return nullptr;
     }
     const std::string family = style.face.empty() ? std::string("sans-serif") : base::toUtf8(style.face);
-    Match match;
+    FontMatch match;
     FT_Face loaded = nullptr;
     for (const std::string& name : {family, std::string("sans-serif")}) {
-        match = {};
-        if (!matchFace(name, style.bold, match)) continue;
+        auto found = matchFontFace(name, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, false);
+        if (!found) continue;
+        match = std::move(*found);
         if (FT_New_Face(face->library, match.file.c_str(), match.index, &loaded) != 0) {
             loaded = nullptr;
             continue;
