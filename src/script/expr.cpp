@@ -442,7 +442,227 @@ int& expressionDepth() {
     return depth;
 }
 
-ScriptValue evalExpression(int level) { return evalLevel(level); }
+// --- compiled expressions ------------------------------------------------------------------------
+//
+// Most expressions in loops are made of numbers, strings, plain variables, parentheses and the
+// symbol operators. Such an expression is read the same way every time (nothing in it depends
+// on a value while it is read), so it is turned once into a tree and evaluated from the tree:
+// the same operations in the same order, the same messages, and the scanner left on the same
+// token after it. Anything else (calls, selectors, lists, OU and E, whose meaning depends on the
+// value before them, tokens with scanner messages) is read token by token as always.
+
+struct CompiledExpression {
+    enum Kind : uint8_t { Integer, Text, Variable, Binary, Prefix, Bars };
+    struct Node {
+        Kind kind;
+        uint8_t op = OP_NONE;
+        int32_t left = -1, right = -1;  // child nodes
+        const ScannedToken* token = nullptr;
+        ScriptValue value;
+    };
+    std::vector<Node> nodes;
+    std::vector<const ScannedToken*> variables;  // every name it reads, checked before a run
+    int32_t root = -1;
+    int32_t end = 0;  // the token after the expression
+};
+
+namespace {
+
+class ExpressionCompiler {
+public:
+    ExpressionCompiler(const ScannedToken* tokens, int32_t count, CompiledExpression& out)
+        : m_tokens(tokens), m_count(count), m_out(out) {}
+
+    bool compile(int32_t start) {
+        m_at = start;
+        m_out.root = level(1, 0);
+        m_out.end = m_at;
+        return m_out.root >= 0;
+    }
+
+private:
+    const ScannedToken& at() const { return m_tokens[std::min(m_at, m_count - 1)]; }
+
+    int32_t add(CompiledExpression::Node node) {
+        m_out.nodes.push_back(std::move(node));
+        return static_cast<int32_t>(m_out.nodes.size() - 1);
+    }
+
+    bool advance() {
+        if (m_at >= m_count - 1) return false;
+        ++m_at;
+        return at().plain;
+    }
+
+    int32_t level(int minLevel, int depth) {
+        if (depth > kMaxNesting) return -1;
+        int32_t left = operand(depth + 1);
+        if (left < 0) return -1;
+        bool compared = false;
+        while (true) {
+            const ScannedToken& t = at();
+            if (t.binaryLevel < minLevel || t.binaryLevel < 0) break;
+            if (t.binaryOp == OP_OR || t.binaryOp == OP_AND) return -1;
+            if (t.binaryLevel == 0) break;  // a range is not read at this level
+            if (t.binaryLevel == 3) {
+                if (compared) break;
+                compared = true;
+            }
+            const uint8_t op = t.binaryOp;
+            const int next = t.binaryLevel + 1;
+            if (!advance()) return -1;
+            const int32_t right = level(next, depth + 1);
+            if (right < 0) return -1;
+            CompiledExpression::Node node{CompiledExpression::Binary};
+            node.op = op;
+            node.left = left;
+            node.right = right;
+            left = add(std::move(node));
+        }
+        return left;
+    }
+
+    int32_t operand(int depth) {
+        if (depth > kMaxNesting) return -1;
+        const ScannedToken& t = at();
+        if (!t.plain) return -1;
+        int32_t node = -1;
+        switch (t.kind) {
+            case TK_INTEGER: {
+                CompiledExpression::Node n{CompiledExpression::Integer};
+                n.value = ScriptValue::integer(t.number);
+                node = add(std::move(n));
+                if (!advance()) return -1;
+                break;
+            }
+            case TK_STRING: {
+                CompiledExpression::Node n{CompiledExpression::Text};
+                n.value = ScriptValue::string(t.value);
+                node = add(std::move(n));
+                if (!advance()) return -1;
+                break;
+            }
+            case TK_IDENT: {
+                CompiledExpression::Node n{CompiledExpression::Variable};
+                n.token = &t;
+                m_out.variables.push_back(&t);
+                node = add(std::move(n));
+                if (!advance()) return -1;
+                // A call, or a module's or a collection's part: read the usual way.
+                if (at().kind == TK_OPEN_PAREN) return -1;
+                break;
+            }
+            case TK_OPEN_PAREN: {
+                if (!advance()) return -1;
+                node = level(1, depth + 1);
+                if (node < 0 || at().kind != TK_CLOSE_PAREN) return -1;
+                if (!advance()) return -1;
+                break;
+            }
+            case TK_OPERATOR: {
+                const uint8_t op = t.op;
+                if (op == OP_BAR) {
+                    if (!advance()) return -1;
+                    const int32_t inner = level(1, depth + 1);
+                    if (inner < 0 || at().kind != TK_OPERATOR || at().op != OP_BAR) return -1;
+                    if (!advance()) return -1;
+                    CompiledExpression::Node n{CompiledExpression::Bars};
+                    n.left = inner;
+                    node = add(std::move(n));
+                } else if (op == OP_SUB || op == OP_GT || op == OP_LT || op == OP_ADD || op == OP_MUL) {
+                    if (!advance()) return -1;
+                    const int32_t inner = operand(depth + 1);
+                    if (inner < 0) return -1;
+                    CompiledExpression::Node n{CompiledExpression::Prefix};
+                    n.op = op;
+                    n.left = inner;
+                    node = add(std::move(n));
+                } else {
+                    return -1;
+                }
+                break;
+            }
+            default: return -1;
+        }
+        if (at().kind == TK_DOT || at().kind == TK_OPEN_BRACKET) return -1;
+        return node;
+    }
+
+    const ScannedToken* m_tokens;
+    int32_t m_count;
+    CompiledExpression& m_out;
+    int32_t m_at = 0;
+};
+
+ScriptValue evaluate(const CompiledExpression& e, int32_t index) {
+    const CompiledExpression::Node& n = e.nodes[static_cast<size_t>(index)];
+    switch (n.kind) {
+        case CompiledExpression::Integer:
+        case CompiledExpression::Text: return n.value;
+        case CompiledExpression::Variable: {
+            SymtbEntry* entry = resolveToken(*n.token);
+            if (entry && entry->kind == SK_VARIABLE) return readVariable(entry);
+            reportError(msg("A variável \"") + n.token->value + msg("\" não foi inicializada"));
+            return {};
+        }
+        case CompiledExpression::Binary: {
+            ScriptValue left = evaluate(e, n.left);
+            ScriptValue right = evaluate(e, n.right);
+            if (!(left.isInteger() && right.isInteger() &&
+                  integerShortcut(n.op, left.integerValue(), right.integerValue(), left)))
+                left = binaryOperator(n.op, left, right);
+            return left;
+        }
+        case CompiledExpression::Prefix: return prefixOperator(n.op, evaluate(e, n.left));
+        case CompiledExpression::Bars: return magnitude(evaluate(e, n.left));
+    }
+    return {};
+}
+
+// The compiled form of the expression at the current token, or null.
+const CompiledExpression* compiledAtCurrentToken() {
+    const TokenRec& r = tok();
+    if (!r.tokens || r.next < 1 || r.token != &r.tokens[r.next - 1]) return nullptr;
+    const ScannedToken& first = *r.token;
+    if (first.compileState == 0) {
+        auto compiled = std::make_shared<CompiledExpression>();
+        ExpressionCompiler compiler(r.tokens, r.count, *compiled);
+        if (compiler.compile(r.next - 1)) {
+            first.compiled = std::move(compiled);
+            first.compileState = 1;
+        } else {
+            first.compileState = 2;
+        }
+    }
+    return first.compileState == 1 ? first.compiled.get() : nullptr;
+}
+
+}  // namespace
+
+ScriptValue evalExpression(int level) {
+    if (level == 1 && !interp().checkMode) {
+        if (const CompiledExpression* e = compiledAtCurrentToken()) {
+            // Every name must be a variable or nothing yet; a native or a function written
+            // without parentheses is a call, read the usual way.
+            bool plain = true;
+            for (const ScannedToken* name : e->variables) {
+                const SymtbEntry* entry = resolveToken(*name);
+                if (entry && entry->kind != SK_VARIABLE && entry->kind != SK_UNDEFINED) {
+                    plain = false;
+                    break;
+                }
+            }
+            if (plain) {
+                ScriptValue value = evaluate(*e, e->root);
+                TokenRec& r = tokenRec();
+                r.next = e->end;
+                scanToken();
+                return value;
+            }
+        }
+    }
+    return evalLevel(level);
+}
 
 void skipExpression() {
     InterpState& s = interp();

@@ -90,6 +90,10 @@ struct ScannedToken {
     // A string literal's value, made once: string bodies are copied before any change, so
     // every run of the line can share it.
     mutable ScriptValue literal;
+    // An expression that starts here, compiled once into a tree when it is of the plain kind
+    // (see expr): 0 not tried yet, 1 compiled, 2 not of that kind.
+    mutable std::shared_ptr<const struct CompiledExpression> compiled;
+    mutable uint8_t compileState = 0;
     // Room for the interpreter to remember what a name resolved to, and in which script and
     // function, while the symbol table has not changed since (see expr).
     mutable const void* cachedSymbol = nullptr;
