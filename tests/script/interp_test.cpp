@@ -80,3 +80,31 @@ TEST_F(ScriptTest, ReadsJsonTypedAtTheKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plain expressions are evaluated from a tree compiled once; the same expression read token by
+// token (here: inside a list literal, which is never compiled) must give the same value, the
+// same messages and leave the scanner on the same token.
+TEST_F(ScriptTest, CompiledExpressionsBehaveAsReadTokenByToken) {
+    const char* expressions[] = {
+        "1 + 2 * 3 - 4 / 2",   "2 ^ 3 ^ 2",        "7 / 0",          "7 % 0",           "2 ^ 64",
+        "-\"abc\"",            "|-5| + |\"casa\"|", "(1 + 2) * -3",   "\"10\" + 5",      "\"a\" + 5",
+        "x + 1",               "nada + 1",          "(1 < 2) = 1",      "\"abc\" =* \"ab\"", "> l",
+        "2147483647 + 1",      "x * x - x",         "(x)",            "\"007\" = 7",     "- - 3",
+    };
+    for (const char* e : expressions) {
+        begin("");
+        const std::string source = std::string("x := 6\nl := [3, 9, 4]\nESCREVE ") + e + "\nESCREVE [" + e + "][0]\n";
+        run(source);
+        const std::string written = output();
+        const size_t half = written.size() / 2;
+        // The two ESCREVE lines (and their messages) read alike, line 3 against line 4.
+        std::string first = written.substr(0, half), second = written.substr(half);
+        const std::string at3 = "linha 3", at4 = "linha 4";
+        for (size_t p = first.find(at3); p != std::string::npos; p = first.find(at3, p + 1)) first.replace(p, 7, at4);
+        EXPECT_EQ(first, second) << e << "\n" << written;
+    }
+}
+
+}  // namespace
