@@ -14,11 +14,8 @@ namespace fs = std::filesystem;
 namespace app {
 
 std::string dataDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/') return base::joinPath(data, "ludomar");
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/') return base::joinPath(home, ".local/share/ludomar");
-    return {};
+    const std::string data = base::userFolder("XDG_DATA_HOME", ".local/share");
+    return data.empty() ? std::string() : base::joinPath(data, "ludomar");
 }
 
 bool prepareDataDirectory() {

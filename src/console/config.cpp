@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,31 +77,7 @@ std::string errorText(int error) { return base::fromUtf8(std::strerror(error)); 
 
 std::string shown(const std::string& systemPath) { return base::fromSystemPath(systemPath); }
 
-// An absolute folder from the environment; relative ones are ignored, as a relative home
-// would scatter settings files over whatever folder the program was started in.
-std::optional<std::string> absoluteFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return std::nullopt;
-    return std::string(value);
-}
-
-std::string homeFromPasswd() {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || found->pw_dir[0] != '/')
-        return {};
-    return found->pw_dir;
-}
-
-std::string userConfigFolder() {
-    if (auto xdg = absoluteFromEnvironment("XDG_CONFIG_HOME")) return *xdg;
-    if (auto home = absoluteFromEnvironment("HOME")) return base::joinPath(*home, ".config");
-    std::string home = homeFromPasswd();
-    return home.empty() ? std::string() : base::joinPath(home, ".config");
-}
+std::string userConfigFolder() { return base::userFolder("XDG_CONFIG_HOME", ".config"); }
 
 bool sameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
