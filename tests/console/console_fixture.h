@@ -118,15 +118,20 @@ protected:
         console::speechInit(0, m_dir + "/sons");
         events();  // what start-up said is not part of the case
     }
-    // What was heard since the last call, one event a line: what was said, the recordings,
-    // beeps and clicks (the keys and the engines' pieces left out).
-    std::string events() {
+    // Everything recorded since the last call (of this or events()), one event a line.
+    std::string transcript() {
         std::ifstream in(m_dir + "/transcript");
         std::stringstream s;
         s << in.rdbuf();
         const std::string all = s.str();
-        std::istringstream fresh(all.substr(std::min(m_read, all.size())));
+        std::string fresh = all.substr(std::min(m_read, all.size()));
         m_read = all.size();
+        return fresh;
+    }
+    // What was heard since the last call, one event a line: what was said, the recordings,
+    // beeps and clicks (the keys and the engines' pieces left out).
+    std::string events() {
+        std::istringstream fresh(transcript());
         std::string out, line;
         while (std::getline(fresh, line))
             if (line.starts_with("SAY ") || line.starts_with("SOUND ") || line == "BEEP" || line == "CLICK")

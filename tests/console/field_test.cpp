@@ -2,99 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/clock.h"
-#include "base/transcript.h"
-#include "console/config.h"
 #include "console/console.h"
 #include "console/speech.h"
-#include "console/wave_player.h"
-#include "platform/audio.h"
-#include "platform/headless_backend.h"
-#include "platform/key_script.h"
-
-namespace fs = std::filesystem;
+#include "console_fixture.h"
 
 namespace {
 
-struct ConsoleClosed {};
-
-// A 10 ms recording of silence.
-void writeRecording(const std::string& path) {
-    std::vector<uint8_t> b(44 + 110, 128);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
-    std::memcpy(&b[0], "RIFF", 4);
-    put32(4, 36 + 110);
-    std::memcpy(&b[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    b[20] = 1, b[21] = 0, b[22] = 1, b[23] = 0;
-    put32(24, 11025);
-    put32(28, 11025);
-    b[32] = 1, b[33] = 0, b[34] = 8, b[35] = 0;
-    std::memcpy(&b[36], "data", 4);
-    put32(40, 110);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
 // Fields on a headless console with the silent engine; the transcript tells what the user
 // would hear.
-class FieldTest : public ::testing::Test {
+class FieldTest : public widget_test::ScriptedConsoleTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/ludomar-field-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        const std::string letters = m_dir + "/letras";
-        fs::create_directories(letters);
-        for (int c = 32; c < 256; ++c) writeRecording(letters + "/_" + std::to_string(c) + ".wav");
+        ScriptedConsoleTest::SetUp();
         for (const char* name : {"_DEL", "_APFCPO", "_APICPO", "_CPOAPA", "_FALACI", "_FALDLG", "_VELOC", "_FON97"})
-            writeRecording(letters + "/" + name + ".wav");
-        for (char d : std::string("0123456789#X")) writeRecording(letters + "/dtmf_" + d + ".wav");
-        std::ofstream(m_dir + "/Ouvira.ini") << "[TRADUTOR]\nDIRLETRAS=" << letters << "\n";
-        console::setConfigLocations({m_dir + "/Ouvira.ini", m_dir + "/none/Ouvira.ini", m_dir});
-        base::clock().reset();
-        base::clock().setVirtual(true);
-        m_audio = std::move(*platform::openAudioOutput("null"));
-        base::transcript::open(m_dir + "/transcript");
+            widget_test::writeRecording(m_dir + "/letras/" + name + ".wav");
+        for (char d : std::string("0123456789#X")) widget_test::writeRecording(m_dir + "/letras/dtmf_" + d + ".wav");
     }
     void TearDown() override {
         console::setFieldAutoClear(true);
         console::setClipboardKeysMode(false);
-        console::resetSpeech();
-        console::resetWavePlayer();
-        console::resetConsole();
-        console::configureConsole({});
-        base::transcript::close();
-        base::clock().reset();
-        fs::remove_all(m_dir);
-    }
-    void start(std::string_view keys) {
-        auto script = platform::parseKeyScript(keys);
-        ASSERT_TRUE(script.has_value()) << keys;
-        auto backend = std::make_shared<std::unique_ptr<platform::HeadlessBackend>>(
-            std::make_unique<platform::HeadlessBackend>(*script));
-        console::ConsoleSetup setup;
-        setup.audio = m_audio.get();
-        setup.makeBackend = [backend](const console::VideoSettings&) -> std::unique_ptr<platform::DisplayBackend> {
-            return std::move(*backend);
-        };
-        setup.onShutdown = [] { throw ConsoleClosed{}; };
-        console::configureConsole(std::move(setup));
-        console::speechStartup();
-        console::speechInit(0, m_dir + "/sons");
-        transcript();
-    }
-    std::string transcript() {
-        std::ifstream in(m_dir + "/transcript");
-        std::stringstream s;
-        s << in.rdbuf();
-        std::string all = s.str();
-        std::string fresh = all.substr(std::min(m_seen, all.size()));
-        m_seen = all.size();
-        return fresh;
+        ScriptedConsoleTest::TearDown();
     }
     // The transcript without the KEY lines.
     std::string heard() {
@@ -113,10 +44,6 @@ protected:
         int key = console::editField(text, 5, 3, commands, width, max);
         return {text, key};
     }
-
-    std::string m_dir;
-    std::unique_ptr<platform::AudioOutput> m_audio;
-    size_t m_seen = 0;
 };
 
 struct Case {
