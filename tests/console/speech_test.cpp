@@ -18,29 +18,12 @@
 #include "console/wave_player.h"
 #include "platform/audio.h"
 #include "platform/headless_backend.h"
+#include "console_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ConsoleClosed {};
-
-// A 10 ms recording of silence, enough to be played and to take time.
-void writeRecording(const std::string& path) {
-    std::vector<uint8_t> b(44 + 110, 128);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
-    std::memcpy(&b[0], "RIFF", 4);
-    put32(4, 36 + 110);
-    std::memcpy(&b[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    b[20] = 1, b[21] = 0, b[22] = 1, b[23] = 0;
-    put32(24, 11025);
-    put32(28, 11025);
-    b[32] = 1, b[33] = 0, b[34] = 8, b[35] = 0;
-    std::memcpy(&b[36], "data", 4);
-    put32(40, 110);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
 
 // The speech layer on a headless console with the silent engine: the transcript tells what
 // the listener would hear, the virtual clock how long it took.
@@ -51,13 +34,13 @@ protected:
         m_dir = mkdtemp(tmpl);
         m_letters = m_dir + "/letras";
         fs::create_directories(m_letters);
-        for (int c = 32; c < 256; ++c) writeRecording(m_letters + "/_" + std::to_string(c) + ".wav");
+        for (int c = 32; c < 256; ++c) widget_test::writeRecording(m_letters + "/_" + std::to_string(c) + ".wav");
         for (int n : {0, 1, 2, 5, 7, 24, 30, 2000})
             for (const auto& name : console::wordRecordingNames(console::numberToWords(n), n < 3))
-                writeRecording(m_letters + "/" + name + ".wav");
+                widget_test::writeRecording(m_letters + "/" + name + ".wav");
         for (const char* name : {"_zero", "_MENOS", "_FON9", "_Sexta", "_primeir", "_de", "_Marco", "_e",
                                  "_hora", "_horas", "_minuto", "_minutos", "_cinco", "_sete", "_dez"})
-            writeRecording(m_letters + "/" + name + ".wav");
+            widget_test::writeRecording(m_letters + "/" + name + ".wav");
         std::ofstream(m_dir + "/Ouvira.ini") << "[TRADUTOR]\nDIRLETRAS=" << m_letters << "\n";
         console::setConfigLocations({m_dir + "/Ouvira.ini", m_dir + "/none/Ouvira.ini", m_dir});
         base::clock().reset();
@@ -84,7 +67,7 @@ protected:
         setup.makeBackend = [backend](const console::VideoSettings&) -> std::unique_ptr<platform::DisplayBackend> {
             return std::move(*backend);
         };
-        setup.onShutdown = [] { throw ConsoleClosed{}; };
+        setup.onShutdown = [] { throw widget_test::ConsoleClosed{}; };
         console::configureConsole(std::move(setup));
         if (realVoice) {
             console::SpeechSetup speech;
@@ -267,7 +250,7 @@ TEST_F(SpeechTest, ASynthesizerThatCannotStartSaysWhyAndEndsAfterEnter) {
     console::SpeechSetup speech;
     speech.makeNative = [] { return std::make_unique<BrokenEngine>(); };
     console::configureSpeech(std::move(speech));
-    EXPECT_THROW(start("x{Enter}"), ConsoleClosed);
+    EXPECT_THROW(start("x{Enter}"), widget_test::ConsoleClosed);
     const std::string first = base::cp1252("Erro de inicialização: 268435713 ");
     EXPECT_EQ(console::screen().rowText(0).substr(0, first.size()), first);
     EXPECT_EQ(console::screen().rowText(1).substr(0, 28), "Banco de dados de voz: br4  ");

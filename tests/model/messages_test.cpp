@@ -22,6 +22,7 @@
 #include "platform/audio.h"
 #include "platform/headless_backend.h"
 #include "platform/key_script.h"
+#include "../console/console_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -111,25 +112,6 @@ TEST(MessageCatalogue, YesNoTexts) {
     EXPECT_EQ(model::yesNoText(false), "N\xC3O");
 }
 
-struct ConsoleClosed {};
-
-// A 10 ms recording of silence.
-void writeRecording(const std::string& path) {
-    std::vector<uint8_t> b(44, 0);
-    b.resize(44 + 110, 128);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
-    std::memcpy(&b[0], "RIFF", 4);
-    put32(4, 36 + 110);
-    std::memcpy(&b[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    b[20] = 1, b[22] = 1;
-    put32(24, 11025);
-    put32(28, 11025);
-    b[32] = 1, b[34] = 8;
-    std::memcpy(&b[36], "data", 4);
-    put32(40, 110);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
 
 // The message operations on a headless console with the silent engine: the screen shows
 // what was written, the transcript what a listener heard.
@@ -168,7 +150,7 @@ protected:
             return std::move(*backend);
         };
         // A key script that runs out fails the case instead of hanging it.
-        setup.onShutdown = [] { throw ConsoleClosed{}; };
+        setup.onShutdown = [] { throw widget_test::ConsoleClosed{}; };
         console::configureConsole(std::move(setup));
         console::speechStartup();
         console::speechInit(0, m_sounds);
@@ -225,8 +207,8 @@ TEST_F(SpokenMessages, SpeaksTheTextWithoutARecording) {
 }
 
 TEST_F(SpokenMessages, PlaysTheRecordingInsteadAndStillWrites) {
-    writeRecording(m_sounds + "/ZUINIC.wav");
-    writeRecording(m_letters + "/_bip.wav");
+    widget_test::writeRecording(m_sounds + "/ZUINIC.wav");
+    widget_test::writeRecording(m_letters + "/_bip.wav");
     start();
     model::speakMessage("ZUINIC", 1);
     EXPECT_EQ(row(1), "Ludomar - editor de jogos educacionais");
