@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The speech layer on a headless console with the silent engine: the transcript tells what
 // the listener would hear, the virtual clock how long it took.
 class SpeechTest : public ::testing::Test {

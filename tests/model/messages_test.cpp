@@ -112,7 +112,6 @@ TEST(MessageCatalogue, YesNoTexts) {
     EXPECT_EQ(model::yesNoText(false), "N\xC3O");
 }
 
-
 // The message operations on a headless console with the silent engine: the screen shows
 // what was written, the transcript what a listener heard.
 class SpokenMessages : public ::testing::Test {
