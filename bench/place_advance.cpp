@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "console/speech.h"
 #include "model/game.h"
+#include "model/game_session.h"
 #include "platform/headless_backend.h"
 #include "platform/key_script.h"
 #include "platform/picture.h"
@@ -91,9 +92,11 @@ private:
 // Plays `places` places of two slides each, blue and green in turn, and gives the latency of
 // each move from one place to the next.
 std::vector<double> playThrough(int places, bool pictures) {
-    model::resetModel();
-    model::resetGeneralData();
-    model::jogo().narrando = false;
+    model::GameSession session;
+    model::TJogo& game = session.jogo;
+    model::resetModel(game);
+    model::resetGeneralData(game);
+    game.narrando = false;
     for (int n = 1; n <= places; ++n) {
         auto place = model::newPlace();
         place->nome = "Lugar " + std::to_string(n);
@@ -110,9 +113,9 @@ std::vector<double> playThrough(int places, bool pictures) {
         }
         // A background picture of a small border, so the corner keeps the place's colour.
         if (pictures) place->imagemA = "moldura.png";
-        model::jogo().lugares[size_t(n)] = std::move(place);
+        game.lugares[size_t(n)] = std::move(place);
     }
-    model::jogo().nLugares = places;
+    game.nLugares = places;
 
     std::string keys;
     for (int i = 0; i < 2 * places; ++i) keys += "{Enter}";
@@ -134,17 +137,14 @@ std::vector<double> playThrough(int places, bool pictures) {
     console::speechStartup();
     console::speechInit(0, "");
     script::scriptReset();
-    player::resetPlayState();
     try {
-        player::playLoop(1, false);
+        player::Play(session).loop(1, false);
     } catch (const ConsoleClosed&) {
         // The key script ran out at the end of the game.
     }
     console::resetSpeech();
     console::resetConsole();
     console::configureConsole({});
-    player::resetPlayState();
-    model::resetModel();
     return latencies;
 }
 

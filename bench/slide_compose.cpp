@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    model::resetModel();
+    model::TJogo game;
+    model::resetModel(game);
     auto place = model::newPlace();
     place->fundo = "fundo.jpg";
     place->nSlides = 1;
@@ -192,13 +193,13 @@ int main(int argc, char** argv) {
                            "Um dia, um passarinho disse:", "- Gato, você quer brincar?", "E o gato respondeu:",
                            "- Quero, mas sem me pegar!"};
     for (const char* line : lines) place->slides[1]->linhas.push_back(base::cp1252(line));
-    model::jogo().lugares[1] = std::move(place);
-    model::jogo().nLugares = 1;
+    game.lugares[1] = std::move(place);
+    game.nLugares = 1;
 
     const std::vector<uint8_t> jpegBytes = readWhole("fundo.jpg"), pngBytes = readWhole("figura.png");
 
     // Once for the font and the file cache, and to see that the slide is what it should be.
-    const platform::Picture first = player::composeSlide(1, 1);
+    const platform::Picture first = player::composeSlide(game, 1, 1);
     if (first.width != 1280 || first.height != 758) {
         std::fprintf(stderr, "bench_slide_compose: the slide is %d x %d, not 1280 x 758\n", first.width, first.height);
         return 1;
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
             std::vector<uint32_t> jpegPixels, pngPixels;
             decoded = decodeJpeg(j, jpegPixels) && decodePng(p, pngPixels) && decoded;
         }));
-        composeSeconds = std::min(composeSeconds, bestSeconds(1, [&] { (void)player::composeSlide(1, 1); }));
+        composeSeconds = std::min(composeSeconds, bestSeconds(1, [&] { (void)player::composeSlide(game, 1, 1); }));
         ourJpegSeconds = std::min(ourJpegSeconds, bestSeconds(1, [&] { (void)platform::readPictureFile("fundo.jpg"); }));
         ourPngSeconds = std::min(ourPngSeconds, bestSeconds(1, [&] { (void)platform::readPictureFile("figura.png"); }));
     }
@@ -235,7 +236,6 @@ int main(int argc, char** argv) {
     const double pngSeconds = bestSeconds(rounds, [&] { decodePng(pngBytes, decodedPng); });
 
     console::resetConsole();
-    model::resetModel();
     std::filesystem::current_path(before);
     std::filesystem::remove_all(folder);
 

@@ -1,9 +1,5 @@
 #include "app/main_menu.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/console.h"
@@ -25,10 +21,6 @@ void showLogo() {
     const platform::Picture* logo = console::picture();
     if (!logo) return;
     console::showPicture(console::windowPixelWidth() - logo->width - kLogoMargin, kLogoMargin);
-}
-
-bool changeDirectory(const std::string& systemPath) {
-    return !systemPath.empty() && ::chdir(systemPath.c_str()) == 0;
 }
 
 // The choices whose work comes with later parts of the program answer with a refusal for now.
@@ -56,10 +48,9 @@ void startUp(ProgramState& program) {
     console::setBackColor(0);
     console::write("\r\n");
 
-    program.gameFile.clear();
-    program.editorPlace = 0;
+    program.session.currentPlace = 0;
 
-    if (!changeDirectory(program.settings.gamesRoot)) {
+    if (!storage::leaveGame(program.session, program.settings.gamesRoot)) {
         model::speakMessage("ZUDIRNAO", 2);
         console::speakLine(base::fromSystemPath(program.settings.gamesRoot));
         model::speakMessage("ZUDIRATU", 2);
@@ -84,11 +75,9 @@ void mainMenu(ProgramState& program) {
             console::write("\r\n");
             if (choice == 27) return;
         }
-        changeDirectory(program.settings.gamesRoot);
-        program.gameFile.clear();
-        storage::gameFileName().clear();
+        storage::leaveGame(program.session, program.settings.gamesRoot);
         switch (base::upperCaseByte(choice)) {
-            case 'J': player::play(false); break;
+            case 'J': player::chooseAndPlay(program.session, program.settings.gamesRoot); break;
             case 'C':  // create a game
             case 'E':  // edit a game
             case 'B':  // download a game
@@ -99,17 +88,10 @@ void mainMenu(ProgramState& program) {
     }
 }
 
-bool playFromCommandLine(ProgramState& program, const std::string& gameFile) {
-    const std::string path = base::toSystemPath(gameFile);
-    program.gameFolder = base::parentPath(path);
-    if (!program.gameFolder.empty()) changeDirectory(program.gameFolder);
-    std::error_code ec;
-    storage::gameFolder() = std::filesystem::current_path(ec).string();
-    std::string name = base::fromSystemPath(base::fileName(path));
-    if (!storage::chooseGameFile(name)) return false;
-    program.gameFile = storage::gameFileName() = name;
-    if (!storage::loadGame(name)) return false;
-    player::play(true);
+bool playFromCommandLine(ProgramState& program, const std::string& systemPath) {
+    // Already a system path: converting it again would garble a folder with accents.
+    if (!storage::openGameFile(program.session, systemPath)) return false;
+    player::play(program.session);
     return true;
 }
 

@@ -5,23 +5,22 @@
 #include <string>
 
 #include "app/settings.h"
+#include "model/game_session.h"
 
 namespace app {
 
 struct ProgramState {
     ProgramSettings settings;
-    std::string gameFile;    // the current game file name (empty: none)
-    std::string gameFolder;  // the current game folder
-    int editorPlace = 0;     // the editor's current place
+    model::GameSession session;  // the game being played or edited
 };
 
 // Reads the settings, starts speech, greets and moves to the games root.
 void startUp(ProgramState& program);
 // "Jogar, Criar, Editar ou Baixar?" until Esc.
 void mainMenu(ProgramState& program);
-// Plays the game named on the command line. False when it could not be played: the program
-// then ends at once, without its goodbye.
-bool playFromCommandLine(ProgramState& program, const std::string& gameFile);
+// Plays the game named on the command line (a system path). False when it could not be
+// played: the program then ends at once, without its goodbye.
+bool playFromCommandLine(ProgramState& program, const std::string& systemPath);
 // Says goodbye, waits a second, stops speech and closes the window.
 [[noreturn]] void shutDown(ProgramState& program);
 

@@ -30,6 +30,7 @@
 #include "script/ovscript.h"
 #include "storage/game_checker.h"
 #include "storage/game_file.h"
+#include "storage/game_folders.h"
 
 namespace app {
 
@@ -77,8 +78,8 @@ private:
     int m_given = 0;
 };
 
-std::string placeLabel(int number) {
-    const model::TLugar* p = model::jogo().lugar(number);
+std::string placeLabel(const model::TJogo& game, int number) {
+    const model::TLugar* p = game.lugar(number);
     return "Lugar " + std::to_string(number) + " (" + (p ? p->nome : std::string()) + ")";
 }
 
@@ -100,21 +101,21 @@ private:
 // (the built-in loop only: a game program takes Esc as the player leaving).
 class Tester {
 public:
-    Tester(Findings& findings, bool gameProgram) : m_findings(findings), m_gameProgram(gameProgram) {
-        const model::TJogo& game = model::jogo();
+    Tester(const model::TJogo& game, Findings& findings, bool gameProgram)
+        : m_game(game), m_findings(findings), m_gameProgram(gameProgram) {
         const int places = std::clamp(game.nLugares, 0, model::MAX_LUGARES);
         m_visits.assign(size_t(places) + 1, 0);
         m_reached.assign(size_t(places) + 1, false);
         m_bound = 10 * places + 50;
     }
 
-    void install() {
+    player::PlayHooks hooks() {
         player::PlayHooks hooks;
         hooks.enterPlace = [this](int place) { return enter(place); };
         hooks.showPlace = [this](int place) { return answer(place); };
         hooks.confirmEnd = [] { return false; };
         hooks.deadEnd = [this](int place, const std::string& target) {
-            m_findings.add(placeLabel(place) + cp1252(": o desvio ") + inQuotes(target) +
+            m_findings.add(placeLabel(m_game, place) + cp1252(": o desvio ") + inQuotes(target) +
                            cp1252(" não leva a lugar nenhum"));
         };
         hooks.scriptError = [this](const std::string& file, int line, const std::string& message) {
@@ -122,7 +123,7 @@ public:
             if (m_overrun) return;
             m_findings.add("Erro no script " + file + ", linha " + std::to_string(line) + ": " + trimmed(message));
         };
-        player::setPlayHooks(std::move(hooks));
+        return hooks;
     }
 
     void beginPlay() {
@@ -133,7 +134,7 @@ public:
     bool overrun() const { return m_overrun; }
     std::string trail() const {
         std::string text;
-        for (int place : m_trail) text += (text.empty() ? "" : ", ") + model::jogo().lugar(place)->nome;
+        for (int place : m_trail) text += (text.empty() ? "" : ", ") + m_game.lugar(place)->nome;
         return text;
     }
     bool reached(int place) const { return place < int(m_reached.size()) && m_reached[size_t(place)]; }
@@ -155,7 +156,7 @@ private:
     }
 
     player::PlaceResult answer(int place) {
-        const model::TLugar* p = model::jogo().lugar(place);
+        const model::TLugar* p = m_game.lugar(place);
         // A place that expects nothing is answered with Enter alone.
         std::vector<std::string> alternatives{std::string()};
         if (p && !p->respostaEsperada.empty()) {
@@ -167,7 +168,7 @@ private:
                 const size_t bar = rest.find('|');
                 const std::string_view alternative = rest.substr(0, bar);
                 if (!alternative.empty() && alternative != base::trimBlanks(alternative))
-                    m_findings.add(placeLabel(place) + cp1252(": a resposta esperada ") + inQuotes(alternative) +
+                    m_findings.add(placeLabel(m_game, place) + cp1252(": a resposta esperada ") + inQuotes(alternative) +
                                    cp1252(" tem brancos nas pontas e nunca é aceita"));
                 alternatives.emplace_back(alternative);
                 if (bar == std::string_view::npos) break;
@@ -181,6 +182,7 @@ private:
         return {27, {}};
     }
 
+    const model::TJogo& m_game;
     Findings& m_findings;
     bool m_gameProgram;
     std::vector<size_t> m_visits;
@@ -249,37 +251,35 @@ int64_t scoreNow() {
 }  // namespace
 
 int runPlaytest(const std::string& systemPath, int plays, std::optional<uint64_t> seed, std::FILE* out) {
+    model::GameSession session;
     const std::string folder = base::parentPath(systemPath);
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::current_path(folder, ec);
-    if (ec) {
+    if (!folder.empty() && !storage::enterGameFolder(session, folder)) {
         printLine(out, cp1252("Não foi possível entrar na pasta do jogo ") + base::fromSystemPath(folder));
         return 2;
     }
-    const std::string name = base::fromSystemPath(base::fileName(systemPath));
-    model::resetModel();
-    model::resetGeneralData();
-    if (auto loaded = storage::readGameFile(base::resolveExisting(name), model::jogo()); !loaded) {
+    // Loaded as the player loads it, but told in a line of text instead of spoken.
+    session.newGame();
+    session.fileName = base::fromSystemPath(base::fileName(systemPath));
+    if (auto loaded = storage::readGameFile(base::resolveExisting(session.fileName), session.jogo); !loaded) {
         printLine(out, storage::describeLoadError(loaded.error()));
         return 2;
     }
-    storage::gameFileName() = name;
+    session.nComentarios = model::countComments(session.jogo.dadosGerais);
+    const model::TJogo& game = session.jogo;
 
     const uint64_t usedSeed = seed ? *seed : uint64_t(base::clock().nowMs());
     base::seedRandom(usedSeed);
-    const std::string program = trimmed(model::jogo().dadosGerais.script);
+    const std::string program = trimmed(game.dadosGerais.script);
 
     Findings findings;
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     {
         BatchConsole batch(out);
-        Tester tester(findings, !program.empty() && isRegularFile(program));
-        tester.install();
+        Tester tester(game, findings, !program.empty() && isRegularFile(program));
         for (int play = 1; play <= plays; ++play) {
             tester.beginPlay();
-            player::resetPlayState();
             script::setLineBudget(kLinesPerPlay);
-            player::play(true);
+            player::Play(session, tester.hooks()).run();
             script::setLineBudget(0);
             if (tester.overrun()) {
                 findings.add("Partida " + std::to_string(play) + cp1252(": não terminou em ") +
@@ -290,10 +290,9 @@ int runPlaytest(const std::string& systemPath, int plays, std::optional<uint64_t
             lowest = std::min(lowest, score);
             highest = std::max(highest, score);
         }
-        player::setPlayHooks({});
-        for (int n = 1; n <= std::min(model::jogo().nLugares, model::MAX_LUGARES); ++n)
-            if (model::jogo().lugar(n) && !tester.reached(n))
-                findings.add(placeLabel(n) + cp1252(": nenhuma partida chegou a este lugar"));
+        for (int n = 1; n <= std::min(game.nLugares, model::MAX_LUGARES); ++n)
+            if (game.lugar(n) && !tester.reached(n))
+                findings.add(placeLabel(game, n) + cp1252(": nenhuma partida chegou a este lugar"));
     }
 
     for (const std::string& line : findings.lines()) printLine(out, line);

@@ -36,25 +36,10 @@ bool sameGame(const TJogo& a, const TJogo& b) {
     return true;
 }
 
-TJogo& jogo() {
-    static TJogo game;
-    return game;
-}
-
-int& nComentarios() {
-    static int count = 0;
-    return count;
-}
-
 int countComments(const TDadosGerais& dados) {
     for (int i = MAX_COMENTARIOS; i >= 1; --i)
         if (!dados.comentarios[i].empty()) return i;
     return 0;
-}
-
-int& currentSlideNumber() {
-    static int number = 1;
-    return number;
 }
 
 std::string dateText() {
@@ -65,8 +50,6 @@ std::string dateText() {
            " - " + kWeekdays[t.tm_wday % 7];
 }
 
-void resetGeneralData() { resetGeneralData(jogo()); }
-
 void resetGeneralData(TJogo& game) {
     TDadosGerais& d = game.dadosGerais;
     d.nomeJogo = "Jogo experimental";
@@ -76,10 +59,7 @@ void resetGeneralData(TJogo& game) {
     d.dataVersao = d.dataCriacao;
     for (auto& c : d.comentarios) c.clear();
     d.script.clear();
-    nComentarios() = 0;
 }
-
-void resetModel() { resetModel(jogo()); }
 
 void resetModel(TJogo& g) {
     g.nLugares = 0;
@@ -95,7 +75,6 @@ void resetModel(TJogo& g) {
 std::unique_ptr<TLugar> newPlace() {
     auto place = std::make_unique<TLugar>();
     place->nome = "Capa";
-    currentSlideNumber() = 1;
     return place;
 }
 
@@ -104,13 +83,6 @@ std::unique_ptr<TSlide> newSlide() {
     slide->titulo = "Meu jogo";
     slide->esperaMidia = true;
     return slide;
-}
-
-void newGame() {
-    resetGeneralData();
-    resetModel();
-    jogo().lugares[1] = newPlace();
-    jogo().nLugares = 1;
 }
 
 const std::string opcoesFonte = "Arial|Courier New|Times New Roman|Verdana";

@@ -1,7 +1,8 @@
 #pragma once
 
-// The game records. Exactly one game is in memory at a time (`jogo()`); the player, the
-// editor and the game file all work on it. Texts are code page 1252.
+// The game records. The game being worked on is held by the game session
+// (model/game_session.h); these are the records and the operations on any one of them.
+// Texts are code page 1252.
 
 #include <array>
 #include <memory>
@@ -104,26 +105,19 @@ bool sameSlide(const TSlide* a, const TSlide* b);
 bool samePlace(const TLugar* a, const TLugar* b);
 bool sameGame(const TJogo& a, const TJogo& b);
 
-// The one game in memory and the game-level comment count that lives beside it.
-TJogo& jogo();
 // The number of the last non-empty comment line (0..5).
-int& nComentarios();
 int countComments(const TDadosGerais& dados);
-// The editor's current slide number; a new place starts it again at 1.
-int& currentSlideNumber();
 
 // Today's date as the game records it: "6/12/2026 - Domingo".
 std::string dateText();
 
-// Each works on the one game; the overloads on a given one (the file reader, tests).
-void resetGeneralData();
+// The default general data: a name, an author and today's dates, no comments, no program.
 void resetGeneralData(TJogo& game);
-// Empties the place entries, releasing any records still held there.
-void resetModel();
+// Empties the place entries, releasing any records still held there, and puts back the
+// default look.
 void resetModel(TJogo& game);
 std::unique_ptr<TLugar> newPlace();
 std::unique_ptr<TSlide> newSlide();
-void newGame();
 
 // The option lists the editor offers and the player understands; "|" between choices.
 extern const std::string opcoesFonte;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -12,12 +13,12 @@
 #include "console/console.h"
 #include "console/speech.h"
 #include "model/game.h"
+#include "model/game_session.h"
 #include "model/messages.h"
 #include "player/play_state.h"
 #include "player/slides.h"
 #include "player/variables.h"
 #include "script/ovscript.h"
-#include "storage/game_file.h"
 #include "storage/game_folders.h"
 
 namespace player {
@@ -25,14 +26,8 @@ namespace player {
 namespace {
 
 using base::cp1252;
-using model::jogo;
 
 constexpr int kLogoMargin = 20;
-
-PlayState g_state;
-PlayHooks g_hooks;
-// Set when a place program failed: it has said why, so the loop's own report stays silent.
-bool g_programFailed = false;
 
 std::string trimmed(std::string_view text) { return std::string(base::trimBlanks(text)); }
 std::string upper(std::string_view text) { return base::upperCaseText(text); }
@@ -44,7 +39,7 @@ void setVariable(std::string_view name, std::string_view value) { script::setScr
 int64_t clampedScore(int64_t score) {
     return std::clamp<int64_t>(score, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
-void publishScore() { setVariable("PONTOS", std::to_string(clampedScore(g_state.score))); }
+void publishScore(int64_t score) { setVariable("PONTOS", std::to_string(clampedScore(score))); }
 
 // $PONTOS as a program left it: anything but a whole integer counts as 0.
 int64_t scoreFromScript() {
@@ -66,16 +61,15 @@ bool fileExists(const std::string& name) {
     return std::filesystem::is_regular_file(base::resolveExisting(name), ec);
 }
 
-model::TCateg* findCategory(std::string_view name) {
+model::TCateg* findCategory(PlayState& state, std::string_view name) {
     const std::string key = upper(base::trimBlanks(name));
-    for (int i = 1; i <= g_state.nCategorias; ++i)
-        if (g_state.categorias[size_t(i)].nome == key) return &g_state.categorias[size_t(i)];
+    for (int i = 1; i <= state.nCategorias; ++i)
+        if (state.categorias[size_t(i)].nome == key) return &state.categorias[size_t(i)];
     return nullptr;
 }
 
-int placeNamed(std::string_view name) {
+int placeNamed(const model::TJogo& game, std::string_view name) {
     const std::string key = upper(base::trimBlanks(name));
-    const model::TJogo& game = jogo();
     for (int n = 1; n <= std::min(game.nLugares, model::MAX_LUGARES); ++n)
         if (const model::TLugar* p = game.lugar(n); p && upper(base::trimBlanks(p->nome)) == key) return n;
     return -1;
@@ -83,10 +77,10 @@ int placeNamed(std::string_view name) {
 
 // "Animais, FIM, 3": the category hands out three places, then leads to FIM. Said again at
 // every resolution, so the author's last word wins.
-void applyCategoryDescription(std::string_view text) {
+void applyCategoryDescription(PlayState& state, std::string_view text) {
     const size_t comma = text.find(',');
     const std::string name = upper(base::trimBlanks(text.substr(0, comma)));
-    model::TCateg* category = findCategory(name);
+    model::TCateg* category = findCategory(state, name);
     if (!category) {
         console::speakAndWrite(name);
         model::speakMessage("ZUCATNEX", 1);
@@ -108,19 +102,17 @@ void applyCategoryDescription(std::string_view text) {
     if (error == std::errc() && at == count.data() + count.size()) category->limite = limit;
 }
 
-int nextOfCategory(model::TCateg& category) {
+int nextOfCategory(const model::TJogo& game, model::TCateg& category) {
     // A count above the places the category holds hands out what it has; counting stops one
     // past the end, so resolving it for ever neither reads past its list nor overflows.
     const int handedOut = std::min(category.limite, category.total);
     if (category.visitados <= handedOut) ++category.visitados;
     if (category.visitados <= handedOut) return category.lugares[size_t(category.visitados)];
-    return placeNamed(category.proximo);
+    return placeNamed(game, category.proximo);
 }
 
-PlaceResult presentPlace(int place) { return g_hooks.showPlace ? g_hooks.showPlace(place) : showPlace(place); }
-
-bool confirmEnd() {
-    if (g_hooks.confirmEnd) return g_hooks.confirmEnd();
+bool confirmEnd(const PlayHooks& hooks) {
+    if (hooks.confirmEnd) return hooks.confirmEnd();
     console::clearWindow();
     model::speakMessage("ZUCNFFIM", 1);
     const uint8_t key = console::readCharSpoken();
@@ -137,19 +129,9 @@ void keepAnswer(const model::TLugar& place, const std::string& answer) {
     if (!memory.empty()) setVariable(memory, answer);
 }
 
-std::string defaultProgramFile() {
-    const std::string& game = storage::gameFileName();
-    return (game.size() > 4 ? game.substr(0, game.size() - 4) : std::string()) + ".pro";
-}
-
-void reportDeadEnd() {
-    const model::TLugar* place = jogo().lugar(g_state.lastPlace);
-    if (g_hooks.deadEnd) g_hooks.deadEnd(g_state.lastPlace, g_state.lastTarget);
-    console::clearWindow();
-    model::speakMessage("ZUPRGINC", 1);
-    console::speakLine((place ? place->nome : std::string()) + " -- " + g_state.lastTarget);
-    model::speakMessage("ZUAPTENT", 0);
-    waitForEnter();
+// The program file named after the game's file: "aventura.jog" has "aventura.pro".
+std::string defaultProgramFile(const std::string& gameFile) {
+    return (gameFile.size() > 4 ? gameFile.substr(0, gameFile.size() - 4) : std::string()) + ".pro";
 }
 
 void showLogo(const std::string& gamesRoot) {
@@ -158,12 +140,33 @@ void showLogo(const std::string& gamesRoot) {
         console::showPicture(console::windowPixelWidth() - logo->width - kLogoMargin, kLogoMargin);
 }
 
-void runGameProgram(const std::string& file) {
-    g_state.score = 0;
-    publishScore();
-    const script::RunResult result = script::runScriptWithCallback(file, playOnePlace);
+}  // namespace
+
+Play::Play(model::GameSession& session, PlayHooks hooks) : m_session(session), m_hooks(std::move(hooks)) {}
+
+const model::TJogo& Play::game() const { return m_session.jogo; }
+
+PlaceResult Play::presentPlace(int place) {
+    return m_hooks.showPlace ? m_hooks.showPlace(place) : showPlace(game(), place);
+}
+
+void Play::reportDeadEnd() {
+    const model::TLugar* place = game().lugar(m_state.lastPlace);
+    if (m_hooks.deadEnd) m_hooks.deadEnd(m_state.lastPlace, m_state.lastTarget);
+    console::clearWindow();
+    model::speakMessage("ZUPRGINC", 1);
+    console::speakLine((place ? place->nome : std::string()) + " -- " + m_state.lastTarget);
+    model::speakMessage("ZUAPTENT", 0);
+    waitForEnter();
+}
+
+void Play::runGameProgram(const std::string& file) {
+    m_state.score = 0;
+    publishScore(m_state.score);
+    const script::RunResult result =
+        script::runScriptWithCallback(file, [this](const std::string& target) { return playOnePlace(target); });
     if (result.code == script::RUN_OK) return;
-    if (g_hooks.scriptError) g_hooks.scriptError(file, result.line, result.message);
+    if (m_hooks.scriptError) m_hooks.scriptError(file, result.line, result.message);
     model::speakMessage("ZUERRPGM", 0);
     console::speakLine(file);
     model::speakMessage("ZU_LINHA", 0);
@@ -174,29 +177,27 @@ void runGameProgram(const std::string& file) {
     waitForEnter();
 }
 
-}  // namespace
-
-PlayState& playState() { return g_state; }
-void resetPlayState() { g_state = PlayState{}; }
-void setPlayHooks(PlayHooks hooks) { g_hooks = std::move(hooks); }
-
-void play(bool direct) {
-    g_state.nCategorias = 0;
-    if (!direct && !titleScreen()) return;
+void Play::run() {
     script::scriptReset();
-    const std::string program = trimmed(jogo().dadosGerais.script);
+    const std::string program = trimmed(game().dadosGerais.script);
     if (program.empty()) {
-        playLoop(1, jogo().aleatorio);
+        loop(1, game().aleatorio);
     } else if (!fileExists(program)) {
         model::speakMessage("ZUPGMNEX", 0);
-        playLoop(1, jogo().aleatorio);
+        loop(1, game().aleatorio);
     } else {
         runGameProgram(program);
     }
     console::removePicture();
 }
 
-bool titleScreen() {
+void play(model::GameSession& session) { Play(session).run(); }
+
+void chooseAndPlay(model::GameSession& session, const std::string& gamesRoot) {
+    if (titleScreen(session, gamesRoot)) play(session);
+}
+
+bool titleScreen(model::GameSession& session, const std::string& gamesRoot) {
     console::clearWindow();
     console::setWindowTitle("Ludomar");
     console::setBackColor(1);
@@ -204,14 +205,9 @@ bool titleScreen() {
     console::setBackColor(0);
     console::write("\r\n\r\n");
 
-    // The menu left us in the games root; the logo lives there, the chosen game elsewhere.
-    std::error_code ec;
-    const std::string gamesRoot = std::filesystem::current_path(ec).string();
-    if (storage::chooseGameFolder(gamesRoot).empty()) return false;
-    std::string name = storage::gameFileName();
-    if (!storage::chooseGameFile(name)) return false;
-    storage::gameFileName() = name;
-    if (!storage::loadGame(name)) return false;
+    // The logo lives in the games root, the chosen game in a folder of its own.
+    if (!storage::openGame(session, gamesRoot)) return false;
+    const model::TJogo& game = session.jogo;
 
     console::clearWindow();
     console::setTextWindow(6, 11, 66, 21);
@@ -223,15 +219,15 @@ bool titleScreen() {
     console::clearWindow();
     showLogo(gamesRoot);
 
-    const model::TDadosGerais& data = jogo().dadosGerais;
+    const model::TDadosGerais& data = game.dadosGerais;
     const std::string indent(4, ' ');
     console::write("\r\n");
     for (const std::string& line : {data.nomeJogo, data.autor, model::messageText("ZUVERSAO") + data.versao})
         console::write(indent + line + "\r\n\r\n");
-    for (int i = 1; i <= std::min(model::nComentarios(), model::MAX_COMENTARIOS); ++i)
+    for (int i = 1; i <= std::min(session.nComentarios, model::MAX_COMENTARIOS); ++i)
         console::write(indent + data.comentarios[size_t(i)] + "\r\n");
 
-    if (jogo().narrando) {
+    if (game.narrando) {
         for (const std::string& line : {data.nomeJogo, data.autor, model::messageText("ZUVERSAO") + data.versao})
             console::speakText(line);
         for (int i = 1; i <= model::MAX_COMENTARIOS; ++i)
@@ -248,29 +244,29 @@ bool titleScreen() {
     return true;
 }
 
-void playLoop(int start, bool shuffle) {
-    PlayState& s = g_state;
+void Play::loop(int start, bool shuffle) {
+    PlayState& s = m_state;
     s.nCategorias = 0;
     s.currentPlace = start;
     s.playing = true;
     s.score = 0;
-    publishScore();
+    publishScore(s.score);
     s.lastPlace = start;
     s.lastTarget.clear();
     buildCategories();
     if (shuffle) shuffleCategories();
     console::clearWindow();
 
-    g_programFailed = false;
+    m_programFailed = false;
     while (s.playing && s.currentPlace > 0) {
         const int current = s.currentPlace;
-        if (current > jogo().nLugares || current > model::MAX_LUGARES) break;
-        const model::TLugar* place = jogo().lugar(current);
+        if (current > game().nLugares || current > model::MAX_LUGARES) break;
+        const model::TLugar* place = game().lugar(current);
         if (!place) {  // an empty entry: walked over
             ++s.currentPlace;
             continue;
         }
-        if (g_hooks.enterPlace && !g_hooks.enterPlace(current)) break;
+        if (m_hooks.enterPlace && !m_hooks.enterPlace(current)) break;
         s.lastPlace = current;
         setVariable("LUGAR", place->nome);
 
@@ -281,7 +277,7 @@ void playLoop(int start, bool shuffle) {
         }
 
         s.score = scoreFromScript() + place->pontuacao;
-        publishScore();
+        publishScore(s.score);
 
         PlaceResult shown;
         for (;;) {
@@ -289,7 +285,7 @@ void playLoop(int start, bool shuffle) {
             shown.answer = trimmed(shown.answer);
             keepAnswer(*place, shown.answer);
             if (shown.key != 27) break;
-            if (confirmEnd()) {
+            if (confirmEnd(m_hooks)) {
                 s.playing = false;
                 break;
             }
@@ -303,18 +299,18 @@ void playLoop(int start, bool shuffle) {
         }
         if (!place->terminador) {
             nextPlace(shown.answer);
-            if (s.currentPlace != -1 && s.currentPlace <= jogo().nLugares) continue;
+            if (s.currentPlace != -1 && s.currentPlace <= game().nLugares) continue;
         }
         s.playing = false;
     }
     s.playing = false;
     // A failed program has said why already.
-    if (s.currentPlace == -1 && !g_programFailed) reportDeadEnd();
+    if (s.currentPlace == -1 && !m_programFailed) reportDeadEnd();
     endOfGame();
 }
 
-int runPlaceProgram(int place, bool entry) {
-    const model::TLugar* p = jogo().lugar(place);
+int Play::runPlaceProgram(int place, bool entry) {
+    const model::TLugar* p = game().lugar(place);
     if (!p) return place;
     const std::string reference = trimmed(entry ? p->scriptEntrada : p->scriptSaida);
     std::string file, label;
@@ -326,9 +322,9 @@ int runPlaceProgram(int place, bool entry) {
     } else if (const size_t at = reference.find('@'); at != std::string::npos) {
         file = trimmed(reference.substr(0, at));
         label = trimmed(reference.substr(at + 1));
-        if (file.empty()) file = defaultProgramFile();
+        if (file.empty()) file = defaultProgramFile(m_session.fileName);
     } else {
-        file = defaultProgramFile();
+        file = defaultProgramFile(m_session.fileName);
         label = reference;
     }
     if (!fileExists(file)) return place;
@@ -336,27 +332,27 @@ int runPlaceProgram(int place, bool entry) {
     const std::string before = script::getScriptVariable("LUGAR");
     const script::RunResult result = script::runScriptFile(file, label);
     if (result.code != script::RUN_OK) {
-        if (g_hooks.scriptError) g_hooks.scriptError(file, result.line, result.message);
+        if (m_hooks.scriptError) m_hooks.scriptError(file, result.line, result.message);
         model::speakMessage("ZUERRSCP", 1);
         console::speakLine(file);
         console::speakLine(result.message);
         console::waitWhileSpeaking();
-        g_state.lastPlace = place;
-        g_programFailed = true;
+        m_state.lastPlace = place;
+        m_programFailed = true;
         return -1;
     }
     const std::string after = script::getScriptVariable("LUGAR");
     // Left alone, $LUGAR still names this place; resolving it again could land on another
     // place of the same name, or hand out a place of a category named like it.
     if (after == before) return place;
-    g_state.lastTarget = after;
-    g_state.lastPlace = place;
+    m_state.lastTarget = after;
+    m_state.lastPlace = place;
     return resolveTarget(after);
 }
 
-void nextPlace(std::string_view answer) {
-    PlayState& s = g_state;
-    const model::TLugar* p = jogo().lugar(s.currentPlace);
+void Play::nextPlace(std::string_view answer) {
+    PlayState& s = m_state;
+    const model::TLugar* p = game().lugar(s.currentPlace);
     std::string target;
     if (!p || (p->respostaEsperada.empty() && p->lugarOk.empty() && p->lugarErro.empty())) {
         ++s.currentPlace;
@@ -388,29 +384,28 @@ void nextPlace(std::string_view answer) {
     s.lastTarget = target;
 }
 
-int resolveTarget(std::string_view text) {
+int Play::resolveTarget(std::string_view text) {
     text = base::trimBlanks(text);
     if (text.empty()) return -1;
     std::string_view name = text;
     if (const size_t comma = text.find(','); comma != std::string_view::npos) {
-        applyCategoryDescription(text);
+        applyCategoryDescription(m_state, text);
         name = base::trimBlanks(text.substr(0, comma));
     }
-    if (model::TCateg* category = findCategory(name)) {
-        if (const int place = nextOfCategory(*category); place > 0) return place;
+    if (model::TCateg* category = findCategory(m_state, name)) {
+        if (const int place = nextOfCategory(game(), *category); place > 0) return place;
     }
-    return placeNamed(name);
+    return placeNamed(game(), name);
 }
 
-void buildCategories() {
-    PlayState& s = g_state;
-    const model::TJogo& game = jogo();
-    for (int n = 1; n <= std::min(game.nLugares, model::MAX_LUGARES); ++n) {
-        const model::TLugar* p = game.lugar(n);
+void Play::buildCategories() {
+    PlayState& s = m_state;
+    for (int n = 1; n <= std::min(game().nLugares, model::MAX_LUGARES); ++n) {
+        const model::TLugar* p = game().lugar(n);
         if (!p) continue;
         const std::string name = upper(base::trimBlanks(p->categoria));
         if (name.empty()) continue;
-        if (model::TCateg* category = findCategory(name)) {
+        if (model::TCateg* category = findCategory(s, name)) {
             if (category->total >= model::MAX_LUGARES_CATEGORIA) continue;
             ++category->total;
             ++category->limite;
@@ -429,10 +424,10 @@ void buildCategories() {
     }
 }
 
-void shuffleCategories() {
+void Play::shuffleCategories() {
     base::reseedRandomFromClock();
-    for (int i = 1; i <= g_state.nCategorias; ++i) {
-        model::TCateg& category = g_state.categorias[size_t(i)];
+    for (int i = 1; i <= m_state.nCategorias; ++i) {
+        model::TCateg& category = m_state.categorias[size_t(i)];
         for (int n = category.total; n >= 1; --n) {
             const auto r = size_t(base::randomBelow(n));
             std::swap(category.lugares[r + 1], category.lugares[size_t(n)]);
@@ -440,7 +435,7 @@ void shuffleCategories() {
     }
 }
 
-void endOfGame() {
+void Play::endOfGame() {
     console::removePicture();
     console::clearWindow();
     model::speakMessage("ZUFIMJOG", 2);
@@ -448,17 +443,17 @@ void endOfGame() {
     waitForEnter();
 }
 
-std::string playOnePlace(const std::string& target) {
-    PlayState& s = g_state;
+std::string Play::playOnePlace(const std::string& target) {
+    PlayState& s = m_state;
     std::string status = "$OK$";
     std::string answer;
     s.lastTarget = target;
     // Resolved once: resolving it again would hand out one more place of a category.
     const int place = resolveTarget(target);
-    const model::TLugar* p = jogo().lugar(place);
-    if (place < 1 || place > jogo().nLugares || !p) {
+    const model::TLugar* p = game().lugar(place);
+    if (place < 1 || place > game().nLugares || !p) {
         status = "$ERRO$";
-    } else if (g_hooks.enterPlace && !g_hooks.enterPlace(place)) {
+    } else if (m_hooks.enterPlace && !m_hooks.enterPlace(place)) {
         status = "$FIM$";
     } else {
         setVariable("LUGAR", target);
@@ -477,7 +472,7 @@ std::string playOnePlace(const std::string& target) {
     }
     setVariable("RESPOSTA", answer);
     setVariable("LUGAR", s.lastTarget);
-    publishScore();
+    publishScore(s.score);
     setVariable("STATUS", status);
     return status;
 }

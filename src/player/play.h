@@ -4,19 +4,18 @@
 // programs, or the game's own program calling back one place at a time.
 
 #include <string>
-#include <string_view>
+
+#include "model/game_session.h"
 
 namespace player {
 
-// Plays the game in memory; `direct` skips the title screen and the game choice.
-void play(bool direct);
-bool titleScreen();
-// The built-in loop from place `start`; `shuffle` shuffles the categories.
-void playLoop(int start, bool shuffle);
-// The game program's remote routine: plays the named place and gives "$OK$", "$ERRO$",
-// "$ESC$" or "$FIM$".
-std::string playOnePlace(const std::string& target);
-// The place a target text leads to, or -1.
-int resolveTarget(std::string_view text);
+// Plays the session's game, loaded and with its folder current.
+void play(model::GameSession& session);
+// The title screen, which opens a game chosen from the folders under `gamesRoot`, then the
+// play of that game. Nothing is played when the choice is given up or the game does not load.
+void chooseAndPlay(model::GameSession& session, const std::string& gamesRoot);
+// Opens the game as chooseAndPlay does and shows its title page until Enter; false when no
+// game was opened.
+bool titleScreen(model::GameSession& session, const std::string& gamesRoot);
 
 }  // namespace player

@@ -112,8 +112,7 @@ std::pair<int, int> placeBlock(std::string_view position, int W, int H, int w, i
     return {x, y};
 }
 
-platform::Picture composeSlide(int place, int slideNumber) {
-    const model::TJogo& game = model::jogo();
+platform::Picture composeSlide(const model::TJogo& game, int place, int slideNumber) {
     const model::TLugar* lugar = game.lugar(place);
     const int width = std::max(console::windowPixelWidth(), 1);
     const int height = std::max(console::windowPixelHeight() - kAnswerRowPixels, 1);
@@ -174,9 +173,9 @@ platform::Picture composeSlide(int place, int slideNumber) {
     return picture;
 }
 
-void drawSlide(int place, int slideNumber, std::string_view effect) {
+void drawSlide(const model::TJogo& game, int place, int slideNumber, std::string_view effect) {
     console::moveCursor(1, 25);
-    platform::Picture picture = composeSlide(place, slideNumber);
+    platform::Picture picture = composeSlide(game, place, slideNumber);
     if (base::equalsIgnoringCase(base::trimBlanks(effect), "minitela")) return;
     if (!base::trimBlanks(effect).empty()) transitionEffect(effect, picture);
     console::setPicture(std::move(picture));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "model/game.h"
 #include "platform/picture.h"
 
 namespace player {
@@ -15,11 +16,11 @@ namespace player {
 int colourIndex(std::string_view name);
 // Where a block of w × h goes on a W × H picture for a position such as "centro esquerda".
 std::pair<int, int> placeBlock(std::string_view position, int W, int H, int w, int h);
-// Composes slide `slideNumber` of place `place` of the game in memory (the current folder is
-// the game's folder) without showing it.
-platform::Picture composeSlide(int place, int slideNumber);
+// Composes slide `slideNumber` of place `place` of `game` (the current folder is the game's
+// folder) without showing it.
+platform::Picture composeSlide(const model::TJogo& game, int place, int slideNumber);
 // Composes and shows it: the effect (transitionEffect), then the picture overlay at 0,0.
 // "minitela" only composes.
-void drawSlide(int place, int slideNumber, std::string_view effect);
+void drawSlide(const model::TJogo& game, int place, int slideNumber, std::string_view effect);
 
 }  // namespace player

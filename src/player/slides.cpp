@@ -105,14 +105,14 @@ void startSlideMedia(const model::TSlide& slide) {
 
 // The slide's own words: a quoted text always; otherwise its lines when the game narrates and
 // the slide is not marked silent. Lines run together into one utterance up to an empty line.
-void speakSlide(const model::TSlide& slide) {
+void speakSlide(const model::TJogo& game, const model::TSlide& slide) {
     const std::string fala = trimmed(slide.falaTexto);
     if (fala.starts_with('"')) {
         std::string_view text = std::string_view(fala).substr(1);
         if (text.ends_with('"')) text.remove_suffix(1);
         const std::string said = substituteOne(text);
         if (!base::trimBlanks(said).empty()) console::speakText(said);
-    } else if (!startsWithLetter(fala, 'N') && model::jogo().narrando) {
+    } else if (!startsWithLetter(fala, 'N') && game.narrando) {
         std::string utterance;
         auto flush = [&utterance] {
             if (!utterance.empty()) console::speakText(utterance);
@@ -148,10 +148,10 @@ Key advance(const model::TSlide* slide, bool lastSlide) {
 
 }  // namespace
 
-PlaceResult showPlace(int place) {
+PlaceResult showPlace(const model::TJogo& game, int place) {
     PlaceResult result;
-    const model::TLugar* p = model::jogo().lugar(place);
-    if (place < 1 || place > model::jogo().nLugares || !p) {
+    const model::TLugar* p = game.lugar(place);
+    if (place < 1 || place > game.nLugares || !p) {
         console::playBeep();
         return result;
     }
@@ -167,11 +167,11 @@ PlaceResult showPlace(int place) {
     bool done = false;
     while (!done) {
         const model::TSlide* slide = p->slide(slideNumber);
-        drawSlide(place, slideNumber, slide ? std::string_view(slide->efeito) : std::string_view());
+        drawSlide(game, place, slideNumber, slide ? std::string_view(slide->efeito) : std::string_view());
         console::stopSpeech();
         if (slide) startSlideMedia(*slide);
         console::flushKeys();
-        if (slide) speakSlide(*slide);
+        if (slide) speakSlide(game, *slide);
 
         const bool lastSlide = slideNumber == last;
         const Key key = advance(slide, lastSlide);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/game.h"
+
 namespace player {
 
 struct PlaceResult {
@@ -13,7 +15,8 @@ struct PlaceResult {
     std::string answer;
 };
 
-PlaceResult showPlace(int place);
+// Presents place `place` of `game` (whose folder is the current one).
+PlaceResult showPlace(const model::TJogo& game, int place);
 // The timed advance of a slide ("3S", "500MS", "5BIPS"): the last key pressed meanwhile, or a
 // space when none was.
 int timedAdvance(std::string_view rule);

@@ -377,7 +377,6 @@ base::Expected<void, LoadError> parseGameText(Reader& r, TJogo& game) {
         if (upper == "[DADOS GERAIS]") {
             model::resetGeneralData(game);
             end = readSection(r, kGeneralRules, game.dadosGerais, error);
-            model::nComentarios() = model::countComments(game.dadosGerais);
         } else if (upper == "[MODELO]") {
             model::resetModel(game);
             end = readSection(r, kModelRules, game, error);
@@ -564,11 +563,6 @@ std::error_code writeFileAtomically(const std::string& systemPath, const std::st
     return {};
 }
 
-std::string& gameFileName() {
-    static std::string name;
-    return name;
-}
-
 // --- the user's operations ---------------------------------------------------------------
 
 namespace {
@@ -592,17 +586,22 @@ void reportLoadError(const LoadError& e) {
 
 }  // namespace
 
-bool loadGame(const std::string& name) {
-    if (auto r = readGameFile(base::resolveExisting(name), model::jogo()); !r) {
-        reportLoadError(r.error());
+bool loadGame(model::GameSession& session, const std::string& name) {
+    session.newGame();
+    session.fileName = name;
+    auto read = readGameFile(base::resolveExisting(name), session.jogo);
+    // What was read before an error stays in memory, so the count follows it either way.
+    session.nComentarios = model::countComments(session.jogo.dadosGerais);
+    if (!read) {
+        reportLoadError(read.error());
         return false;
     }
     return true;
 }
 
-bool saveGame() {
-    const std::string path = base::resolveExisting(gameFileName());
-    if (writeFileAtomically(path, writeGameText(model::jogo()))) {
+bool saveGame(model::GameSession& session) {
+    const std::string path = base::resolveExisting(session.fileName);
+    if (writeFileAtomically(path, writeGameText(session.jogo))) {
         model::speakMessage("ZUERRCRI", 1);
         console::pauseMs(1000);
         return false;
@@ -612,16 +611,16 @@ bool saveGame() {
     return true;
 }
 
-bool saveGameAs() {
+bool saveGameAs(model::GameSession& session) {
     model::speakMessage("ZUNOMNOV", 1);
     const std::string name(base::trimBlanks(console::readLine()));
     if (name.empty()) {
         model::speakMessage("ZUDESIST", 1);
         return false;
     }
-    gameFileName() = name;
-    if (name.size() < 4 || base::upperCaseText(name.substr(name.size() - 4)) != ".JOG") gameFileName() += ".jog";
-    return saveGame();
+    session.fileName = name;
+    if (name.size() < 4 || base::upperCaseText(name.substr(name.size() - 4)) != ".JOG") session.fileName += ".jog";
+    return saveGame(session);
 }
 
 }  // namespace storage

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "model/game.h"
+#include "model/game_session.h"
 
 namespace storage {
 
@@ -28,7 +29,7 @@ struct LoadError {
 
 // Reads the file (system path) into `game` section by section, as loading always has:
 // sections the file lacks keep what they held, and what was read before an error stays.
-// Sets model::nComentarios() after each general section. Silent.
+// Silent.
 base::Expected<void, LoadError> readGameFile(const std::string& systemPath, model::TJogo& game);
 
 // The same for the file's bytes already in memory (code page 1252 or UTF-8, as a file).
@@ -43,16 +44,15 @@ std::error_code writeFileAtomically(const std::string& systemPath, const std::st
 // Makes the next atomic write fail half-way through, as a full disk would (tests).
 void failNextWriteForTesting();
 
-// The current game file name (code page 1252), relative to the current folder, which is the
-// game's folder while a game is open.
-std::string& gameFileName();
-
-// Reads the named game into model::jogo(); on failure says why (the line and its content),
-// waits for Enter and returns false.
-bool loadGame(const std::string& name);
-// Writes model::jogo() to gameFileName(); says "Arquivo gravado" or the write error.
-bool saveGame();
+// Reads the named game (code page 1252, relative to the current folder, which is the game's
+// folder while a game is open) into the session, starting from a new game: the reader fills
+// in only what the file gives, and nothing of a game opened before may show through. Keeps
+// the name as the session's file name. On failure says why (the line and its content), waits
+// for Enter and returns false.
+bool loadGame(model::GameSession& session, const std::string& name);
+// Writes the session's game to its file; says "Arquivo gravado" or the write error.
+bool saveGame(model::GameSession& session);
 // Asks for a new file name (".jog" added when missing), then saveGame().
-bool saveGameAs();
+bool saveGameAs(model::GameSession& session);
 
 }  // namespace storage

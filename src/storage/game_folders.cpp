@@ -18,6 +18,7 @@
 #include "console/speech.h"
 #include "model/game.h"
 #include "model/messages.h"
+#include "storage/game_file.h"
 
 namespace storage {
 
@@ -55,9 +56,42 @@ bool createEmptyFile(const std::string& systemPath) {
 
 }  // namespace
 
-std::string& gameFolder() {
-    static std::string folder;
-    return folder;
+bool enterGameFolder(model::GameSession& session, const std::string& systemPath) {
+    if (!changeDirectory(systemPath)) return false;
+    // Kept as the system names it, so that it compares equal however it was reached.
+    const std::string here = currentDirectory();
+    session.folder = here.empty() ? systemPath : here;
+    return true;
+}
+
+bool leaveGame(model::GameSession& session, const std::string& gamesRoot) {
+    session.closeFile();
+    return changeDirectory(gamesRoot);
+}
+
+bool openGame(model::GameSession& session, const std::string& gamesRoot) {
+    const std::string folder = chooseGameFolder(gamesRoot);
+    if (folder.empty()) return false;
+    if (!enterGameFolder(session, folder)) {
+        model::speakMessage("ZUERCRIA", 2);
+        return false;
+    }
+    std::string name = session.fileName;
+    if (!chooseGameFile(name)) return false;
+    return loadGame(session, name);
+}
+
+bool openGameFile(model::GameSession& session, const std::string& systemPath) {
+    // A bare name is a game of the folder we are in.
+    const std::string folder = base::parentPath(systemPath);
+    if (!enterGameFolder(session, folder.empty() ? currentDirectory() : folder)) {
+        model::speakMessage("ZUNAOEXI", 0);
+        console::speakLine(" " + base::fromSystemPath(systemPath));
+        return false;
+    }
+    std::string name = base::fromSystemPath(base::fileName(systemPath));
+    if (!chooseGameFile(name)) return false;
+    return loadGame(session, name);
 }
 
 std::vector<std::string> gameFolderNames(const std::string& gamesRoot) {
@@ -94,14 +128,10 @@ std::string chooseGameFolder(const std::string& gamesRoot) {
         const std::string folder = base::joinPath(gamesRoot, folders[size_t(item - 1)]);
         console::write(base::fromSystemPath(folder));
         endLine();
-        if (changeDirectory(folder))
-            result = folder;
-        else
-            model::speakMessage("ZUERCRIA", 2);
+        result = folder;
     } else {
         model::speakMessage("ZUDESIST", 1);
     }
-    gameFolder() = result;
     return result;
 }
 
@@ -142,12 +172,10 @@ bool chooseGameFile(std::string& name) {
         model::speakMessage("ZUERRCRI", 1);
         return false;
     }
-    // Loading the empty file afterwards changes nothing, so the new game stays.
-    model::newGame();
     return true;
 }
 
-std::string createGameFolder(const std::string& gamesRoot) {
+std::string createGameFolder(model::GameSession& session, const std::string& gamesRoot) {
     model::speakMessage("ZUDIRACR", 1);
     const int column = console::cursorColumn(), row = console::cursorRow();
     std::string name;
@@ -183,12 +211,11 @@ std::string createGameFolder(const std::string& gamesRoot) {
         return {};
     }
 
-    if (!changeDirectory(path)) {
+    if (!enterGameFolder(session, path)) {
         model::speakMessage("ZUERACED", 0);
         return {};
     }
-    gameFolder() = currentDirectory();
-    return gameFolder();
+    return session.folder;
 }
 
 std::string listFiles(std::string_view mask) {

@@ -1,4 +1,5 @@
 #include "model/game.h"
+#include "model/game_session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,14 @@ TEST_F(GameTest, DateTextHasNoLeadingZerosAndThePortugueseWeekday) {
 }
 
 TEST_F(GameTest, NewGameHasOnePlaceCalledCapaAndTheDefaultModel) {
-    model::TJogo& g = model::jogo();
+    model::GameSession session;
+    model::TJogo& g = session.jogo;
     g.lugares[5] = model::newPlace();
     g.dadosGerais.comentarios[4] = "velho";
-    model::nComentarios() = 4;
-    model::currentSlideNumber() = 7;
+    session.nComentarios = 4;
+    session.currentSlide = 7;
 
-    model::newGame();
+    session.newGame();
 
     EXPECT_EQ(g.dadosGerais.nomeJogo, "Jogo experimental");
     EXPECT_EQ(g.dadosGerais.autor, "Projeto OUVIRA - KAV/ORBE");
@@ -44,13 +46,13 @@ TEST_F(GameTest, NewGameHasOnePlaceCalledCapaAndTheDefaultModel) {
     EXPECT_EQ(g.dadosGerais.dataVersao, g.dadosGerais.dataCriacao);
     EXPECT_EQ(g.dadosGerais.versao, "1.0");
     EXPECT_EQ(g.dadosGerais.comentarios[4], "");
-    EXPECT_EQ(model::nComentarios(), 0);
+    EXPECT_EQ(session.nComentarios, 0);
     EXPECT_EQ(g.nLugares, 1);
     ASSERT_NE(g.lugar(1), nullptr);
     EXPECT_EQ(g.lugar(1)->nome, "Capa");
     EXPECT_EQ(g.lugar(1)->nSlides, 0);
     EXPECT_EQ(g.lugar(5), nullptr);
-    EXPECT_EQ(model::currentSlideNumber(), 1);
+    EXPECT_EQ(session.currentSlide, 1);
     EXPECT_EQ(g.fonte, (model::TFonteLetras{"Arial", 24, false}));
     EXPECT_EQ(g.corFundo, "Preto");
     EXPECT_EQ(g.corLetra, "Branco");
@@ -66,8 +68,9 @@ TEST_F(GameTest, ANewSlideWaitsForItsMedia) {
 }
 
 TEST_F(GameTest, LookupsOutsideTheTablesGiveNothing) {
-    model::newGame();
-    const model::TJogo& g = model::jogo();
+    model::GameSession session;
+    session.newGame();
+    const model::TJogo& g = session.jogo;
     for (int n : {-1, 0, 2, 1000, 1001, 1 << 30}) EXPECT_EQ(g.lugar(n), nullptr) << n;
     for (int s : {0, 1, 50, 51}) EXPECT_EQ(g.lugar(1)->slide(s), nullptr) << s;
 }

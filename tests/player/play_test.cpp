@@ -36,8 +36,8 @@ TEST_F(PlayTest, AnswerPicksTheTargetOfItsAlternative) {
               {.nome = "Errado"},
               {.nome = "Erro"}});
         script::setScriptVariable("LUGAR", "Pergunta");
-        player::playState().currentPlace = 1;
-        player::nextPlace(base::cp1252(c.answer));
+        play().state().currentPlace = 1;
+        play().nextPlace(base::cp1252(c.answer));
         EXPECT_EQ(currentName(), c.goesTo) << c.esperada << " / " << c.answer;
         EXPECT_EQ(variable("ANTERIOR"), "Pergunta");
     }
@@ -47,7 +47,7 @@ TEST_F(PlayTest, PlacesWithoutTargetsFollowInNumberOrderToANormalEnd) {
     begin("{Enter}");
     game({{.nome = "Um"}, {.nome = "Dois"}, {.nome = "Tres"}});
     answerWith({kEnter, answer("qualquer"), kEnter});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(m_shown, (Names{"Um", "Dois", "Tres"}));
     const std::string said = events();
     EXPECT_EQ(count(said, "SAY Fim do Jogo"), 1);
@@ -75,7 +75,7 @@ TEST_F(PlayTest, CategoryDescriptionHandsOutItsCountThenGoesOn) {
               {.nome = "Pato", .categoria = "Animais", .ok = t},
               {.nome = "FIM", .terminador = true}});
         answerWith(std::vector<player::PlaceResult>(c.shown.size(), kEnter));
-        player::playLoop(1, false);
+        play().loop(1, false);
         EXPECT_EQ(m_shown, c.shown) << c.target;
     }
 }
@@ -89,7 +89,7 @@ TEST_F(PlayTest, ShuffledCategoryHandsOutEachPlaceOnce) {
           {.nome = "C", .categoria = "Bichos", .ok = "Bichos"},
           {.nome = "FIM", .terminador = true}});
     answerWith(std::vector<player::PlaceResult>(5, kEnter));
-    player::playLoop(1, true);
+    play().loop(1, true);
     ASSERT_EQ(m_shown.size(), 5u);
     Names middle(m_shown.begin() + 1, m_shown.end() - 1);
     std::sort(middle.begin(), middle.end());
@@ -110,7 +110,7 @@ TEST_F(PlayTest, EscAtConfirmationOnlyEndsPlayOnS) {
         begin(c.keys);
         game({{.nome = "Um", .pontos = 10, .terminador = true}});
         answerWith({kEsc, kEnter});
-        player::playLoop(1, false);
+        play().loop(1, false);
         EXPECT_EQ(m_shown, c.shown) << c.keys;
         EXPECT_EQ(variable("PONTOS"), "10") << c.keys;
         const std::string said = events();
@@ -126,7 +126,7 @@ TEST_F(PlayTest, ScoreAddsToWhatProgramsLeftInPontos) {
           {.nome = "Dois", .pontos = 7, .saida = "@texto"},
           {.nome = "Tres", .pontos = 1}});
     answerWith({kEnter, kEnter, kEnter});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(m_shown, (Names{"Um", "Dois", "Tres"}));
     EXPECT_EQ(variable("PONTOS"), "1");  // "muitos" counted as 0
 }
@@ -136,7 +136,7 @@ TEST_F(PlayTest, TerminatorEndsPlayAfterItsExitProgram) {
     file("jogo.pro", "@saida\n$SAIU := \"sim\"\n");
     game({{.nome = "Um", .terminador = true, .saida = "@saida"}, {.nome = "Dois"}});
     answerWith({kEnter});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(m_shown, (Names{"Um"}));
     EXPECT_EQ(variable("SAIU"), "sim");
 }
@@ -146,7 +146,7 @@ TEST_F(PlayTest, ProgramNamedAfterThePlaceRunsOnEntering) {
     file("Capa.pro", "$VIU := \"capa\"\n$LUGAR := \"Fim\"\n");
     game({{.nome = "Capa", .pontos = 3}, {.nome = "Meio"}, {.nome = "Fim", .terminador = true}});
     answerWith({kEnter});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(m_shown, (Names{"Fim"}));
     EXPECT_EQ(variable("VIU"), "capa");
     EXPECT_EQ(variable("PONTOS"), "0");  // redirected before its points
@@ -158,7 +158,7 @@ TEST_F(PlayTest, ProgramThatLeavesLugarAloneKeepsThePlace) {
     // Two places of one name: resolving the name again would go back to the first.
     game({{.nome = "Sala"}, {.nome = "Sala", .entrada = "nada"}, {.nome = "Fim", .terminador = true}});
     answerWith({kEnter, kEnter, kEnter});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(m_shown, (Names{"Sala", "Sala", "Fim"}));
 }
 
@@ -166,7 +166,7 @@ TEST_F(PlayTest, TargetThatLeadsNowhereEndsPlayWithItsReport) {
     begin("{Enter}{Enter}");
     game({{.nome = "Capa", .ok = "Sumiu"}, {.nome = "Outro"}});
     answerWith({kEnter});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(m_deadEnds, (Names{"1 Sumiu"}));
     const std::string said = events();
     EXPECT_EQ(count(said, "SAY Programação de desvio incorreto no lugar: "), 1) << said;
@@ -179,7 +179,7 @@ TEST_F(PlayTest, FailingPlaceProgramIsReportedWithItsFileAndEndsPlay) {
     file("erro.pro", "@x\ny := nenhuma(1)\n");
     game({{.nome = "Capa", .entrada = "erro.pro@x"}, {.nome = "Outro"}});
     answerWith({});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(m_scriptErrors, (Names{"erro.pro:2"}));
     EXPECT_TRUE(m_deadEnds.empty());
@@ -191,9 +191,9 @@ TEST_F(PlayTest, FailingPlaceProgramIsReportedWithItsFileAndEndsPlay) {
 TEST_F(PlayTest, AnswerMemoryKeepsTheTrimmedAnswer) {
     begin("{Enter}");
     game({{.nome = "Nome"}});
-    model::jogo().lugar(1)->memoriaResposta = "$NOME";
+    m_session.jogo.lugar(1)->memoriaResposta = "$NOME";
     answerWith({answer("  Ana  ")});
-    player::playLoop(1, false);
+    play().loop(1, false);
     EXPECT_EQ(variable("NOME"), "Ana");
     EXPECT_EQ(variable("RESPOSTA"), "Ana");
 }
@@ -210,9 +210,9 @@ TEST_F(PlayTest, GameProgramPlaysPlaceByPlaceAndScoresEachPlayFromZero) {
         game({{.nome = "Um", .pontos = 5},
               {.nome = "Dois", .esperada = "sim", .ok = "Tres", .pontos = 7},
               {.nome = "Tres", .pontos = 1, .terminador = true}});
-        model::jogo().dadosGerais.script = "jogo.pro";
+        m_session.jogo.dadosGerais.script = "jogo.pro";
         answerWith({kEnter, answer("sim"), kEsc});
-        player::play(true);
+        play().run();
         EXPECT_EQ(m_shown, (Names{"Um", "Dois", "Tres"}));
         EXPECT_EQ(variable("S1"), "$OK$");
         EXPECT_EQ(variable("S2"), "$ERRO$");
@@ -231,9 +231,9 @@ TEST_F(PlayTest, GameProgramLearnsWhereTheAnswerLeads) {
     game({{.nome = "Um"},
           {.nome = "Dois", .esperada = "sim|não", .ok = "Um|Tres"},
           {.nome = "Tres", .terminador = true}});
-    model::jogo().dadosGerais.script = "jogo.pro";
+    m_session.jogo.dadosGerais.script = "jogo.pro";
     answerWith({answer("NÃO"), kEnter});
-    player::play(true);
+    play().run();
     EXPECT_EQ(variable("ONDE"), "Tres");
     EXPECT_EQ(variable("RESPOSTA"), "");
     EXPECT_EQ(variable("ST"), "$FIM$");
@@ -243,9 +243,9 @@ TEST_F(PlayTest, FailingGameProgramReportsFileAndLine) {
     begin("{Enter}");
     file("jogo.pro", "x := 1\ny := nenhuma(1)\n");
     game({{.nome = "Um"}});
-    model::jogo().dadosGerais.script = "jogo.pro";
+    m_session.jogo.dadosGerais.script = "jogo.pro";
     answerWith({});
-    player::play(true);
+    play().run();
     EXPECT_EQ(m_scriptErrors, (Names{"jogo.pro:2"}));
     const std::string said = events();
     EXPECT_EQ(count(said, "SAY Erro de execução no programa "), 1) << said;
@@ -255,9 +255,9 @@ TEST_F(PlayTest, FailingGameProgramReportsFileAndLine) {
 TEST_F(PlayTest, MissingGameProgramFallsBackToTheBuiltInLoop) {
     begin("{Enter}");
     game({{.nome = "Um"}});
-    model::jogo().dadosGerais.script = "falta.pro";
+    m_session.jogo.dadosGerais.script = "falta.pro";
     answerWith({kEnter});
-    player::play(true);
+    play().run();
     EXPECT_EQ(m_shown, (Names{"Um"}));
     EXPECT_EQ(count(events(), "SAY Programa ainda não existe, executando a programação simples."), 1);
 }

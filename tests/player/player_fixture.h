@@ -4,6 +4,7 @@
 // answered by the test (the hooks of the playthrough tester) unless a test presents them.
 
 #include <deque>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "../console/console_fixture.h"
 #include "base/text.h"
 #include "model/game.h"
+#include "model/game_session.h"
 #include "player/play.h"
 #include "player/play_state.h"
 #include "script/ovscript.h"
@@ -40,13 +42,10 @@ protected:
         m_before = std::filesystem::current_path();
         std::filesystem::create_directories(m_dir + "/jogo");
         std::filesystem::current_path(m_dir + "/jogo");
-        storage::gameFileName() = "jogo.jog";
+        m_session.fileName = "jogo.jog";
     }
     void TearDown() override {
-        player::setPlayHooks({});
-        player::resetPlayState();
-        model::resetModel();
-        model::resetGeneralData();
+        m_play.reset();
         script::scriptReset();
         std::filesystem::current_path(m_before);
         ScriptedConsoleTest::TearDown();
@@ -55,12 +54,18 @@ protected:
     void begin(std::string_view keys) {
         start(keys);
         script::scriptReset();
-        player::resetPlayState();
+        m_play.reset();
+        m_hooks = {};
+    }
+    // The play of the game in the session, begun at its first use with the hooks set then.
+    player::Play& play() {
+        if (!m_play) m_play.emplace(m_session, m_hooks);
+        return *m_play;
     }
     void game(std::initializer_list<PlaceData> places) {
-        model::resetModel();
-        model::resetGeneralData();
-        model::TJogo& g = model::jogo();
+        model::TJogo& g = m_session.jogo;
+        model::resetModel(g);
+        model::resetGeneralData(g);
         int n = 0;
         for (const PlaceData& data : places) {
             auto p = model::newPlace();
@@ -79,7 +84,7 @@ protected:
         }
         g.nLugares = n;
     }
-    model::TSlide& slide(int place, int number) { return *model::jogo().lugar(place)->slide(number); }
+    model::TSlide& slide(int place, int number) { return *m_session.jogo.lugar(place)->slide(number); }
     // A file of the game folder (UTF-8 source, stored as code page 1252 with CR LF).
     void file(const std::string& name, std::string_view utf8) {
         std::string bytes;
@@ -96,7 +101,7 @@ protected:
         m_shown.clear();
         player::PlayHooks hooks;
         hooks.showPlace = [this](int place) {
-            m_shown.push_back(base::toUtf8(model::jogo().lugar(place)->nome));
+            m_shown.push_back(base::toUtf8(m_session.jogo.lugar(place)->nome));
             if (m_answers.empty()) {
                 ADD_FAILURE() << "no answer left for " << m_shown.back();
                 throw widget_test::ConsoleClosed{};
@@ -112,15 +117,19 @@ protected:
         hooks.scriptError = [this](const std::string& f, int line, const std::string&) {
             m_scriptErrors.push_back(base::toUtf8(f) + ":" + std::to_string(line));
         };
-        player::setPlayHooks(std::move(hooks));
+        m_hooks = std::move(hooks);
+        m_play.reset();
     }
     std::string variable(std::string_view name) { return base::toUtf8(script::getScriptVariable(name)); }
     std::string currentName() {
-        const model::TLugar* p = model::jogo().lugar(player::playState().currentPlace);
+        const model::TLugar* p = m_session.jogo.lugar(play().state().currentPlace);
         return p ? base::toUtf8(p->nome) : "-";
     }
 
     std::filesystem::path m_before;
+    model::GameSession m_session;
+    player::PlayHooks m_hooks;
+    std::optional<player::Play> m_play;
     std::deque<player::PlaceResult> m_answers;
     std::vector<std::string> m_shown, m_deadEnds, m_scriptErrors;
 };

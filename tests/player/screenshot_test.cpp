@@ -62,22 +62,19 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         openWindow();
-        model::resetModel();
+        model::resetModel(m_game);
         auto place = model::newPlace();
         place->nSlides = 1;
         place->slides[1] = model::newSlide();
-        model::jogo().lugares[1] = std::move(place);
-        model::jogo().nLugares = 1;
+        m_game.lugares[1] = std::move(place);
+        m_game.nLugares = 1;
     }
-    void TearDown() override {
-        model::resetModel();
-        WindowTest::TearDown();
-    }
-    model::TLugar& place() { return *model::jogo().lugar(1); }
+    model::TJogo m_game;
+    model::TLugar& place() { return *m_game.lugar(1); }
     model::TSlide& slide() { return *place().slide(1); }
 
     // The slide as the player shows it, without an effect.
-    void show() { player::drawSlide(1, 1, ""); }
+    void show() { player::drawSlide(m_game, 1, 1, ""); }
 
     // The window's pixels inside [fromX, toX) × [fromY, toY) that are none of `flat`.
     Box inkBox(const std::vector<uint32_t>& flat, int fromX, int toX, int fromY, int toY) {
@@ -219,7 +216,7 @@ TEST_F(SlideScreenshot, TextAloneAtTheTopOverTheGameBackgroundInAMonospacedFace)
     ASSERT_TRUE(platform::writePng(quarters(2, 2, 0xFF000000u | kQuarterTopLeft, 0xFF000000u | kQuarterTopRight,
                                             0xFF000000u | kQuarterBottomLeft, 0xFF000000u | kQuarterBottomRight),
                                    "fundo.png"));
-    model::TJogo& game = model::jogo();
+    model::TJogo& game = m_game;
     game.fundo = "fundo.png";
     game.fonte = {"Courier New", 20, true};
     game.corLetra = "branco";

@@ -84,18 +84,15 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         openWindow();
-        model::resetModel();
+        model::resetModel(m_game);
         auto place = model::newPlace();
         place->nSlides = 1;
         place->slides[1] = model::newSlide();
-        model::jogo().lugares[1] = std::move(place);
-        model::jogo().nLugares = 1;
+        m_game.lugares[1] = std::move(place);
+        m_game.nLugares = 1;
     }
-    void TearDown() override {
-        model::resetModel();
-        WindowTest::TearDown();
-    }
-    model::TLugar& place() { return *model::jogo().lugar(1); }
+    model::TJogo m_game;
+    model::TLugar& place() { return *m_game.lugar(1); }
     model::TSlide& slide() { return *place().slide(1); }
     void png(const std::string& name, const platform::Picture& p) { ASSERT_TRUE(platform::writePng(p, name)); }
     void bmp(const std::string& name, const platform::Picture& p) {
@@ -103,7 +100,7 @@ protected:
         std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     platform::TextFace& face() {
-        const auto& f = model::jogo().fonte;
+        const auto& f = m_game.fonte;
         platform::TextFace* face = platform::sharedTextFace({f.nome, f.tamanho, f.negrito});
         EXPECT_NE(face, nullptr);
         return *face;
@@ -120,8 +117,8 @@ TEST_F(ComposeSlide, FillsWithThePlaceColourThenTheGameColourThenBlack) {
     };
     for (const auto& c : cases) {
         place().corFundo = c.place;
-        model::jogo().corFundo = c.game;
-        const platform::Picture p = player::composeSlide(1, 1);
+        m_game.corFundo = c.game;
+        const platform::Picture p = player::composeSlide(m_game, 1, 1);
         ASSERT_EQ(p.width, kW);
         ASSERT_EQ(p.height, kH);
         EXPECT_EQ(pixelsOf(p, c.colour), kW * kH) << c.place << "/" << c.game;
@@ -141,7 +138,7 @@ TEST_F(ComposeSlide, TextAloneIsCentredInTheGameColourWhenThePlaceHasNone) {
     } cases[] = {{"", kWhite}, {"amarelo", kYellow}};
     for (const auto& c : cases) {
         place().corLetra = c.placeColour;
-        const platform::Picture p = player::composeSlide(1, 1);
+        const platform::Picture p = player::composeSlide(m_game, 1, 1);
         const Box ink = inkOf(p, kBlack);
         ASSERT_FALSE(ink.empty()) << c.placeColour;
         EXPECT_NEAR(ink.left, x, 3) << c.placeColour;
@@ -171,7 +168,7 @@ TEST_F(ComposeSlide, TextGoesLeftAndTheFigureRightUnlessPlaced) {
     for (const auto& c : cases) {
         slide().posicaoTexto = c.textAt;
         slide().posicaoFigura = c.figureAt;
-        const platform::Picture p = player::composeSlide(1, 1);
+        const platform::Picture p = player::composeSlide(m_game, 1, 1);
         EXPECT_EQ(pixelsOf(p, kRed), 100 * 80) << c.figureAt;
         EXPECT_EQ(p.at(c.figureX, c.figureY), kRed) << c.figureAt;
         EXPECT_EQ(p.at(c.figureX + 99, c.figureY + 79), kRed) << c.figureAt;
@@ -198,10 +195,10 @@ TEST_F(ComposeSlide, LayersStretchReplaceAndSkipWhatIsNotAPicture) {
     ASSERT_EQ(::mkfifo("cano.png", 0600), 0);
     slide().figura = "figura.gif";
 
-    model::jogo().fundo = "FUNDO.PNG";
+    m_game.fundo = "FUNDO.PNG";
     place().imagemA = "cano.png";
     place().imagemB = "nada.png";
-    platform::Picture p = player::composeSlide(1, 1);
+    platform::Picture p = player::composeSlide(m_game, 1, 1);
     EXPECT_EQ(p.at(0, 0), kGreen);
     EXPECT_EQ(p.at(kW / 2 - 1, kH - 1), kGreen);
     EXPECT_EQ(p.at(kW / 2, 0), kRed);
@@ -209,7 +206,7 @@ TEST_F(ComposeSlide, LayersStretchReplaceAndSkipWhatIsNotAPicture) {
     place().fundo = "quadro.bmp";
     place().imagemA = "texto.png";
     place().imagemB = "canto.png";
-    p = player::composeSlide(1, 1);
+    p = player::composeSlide(m_game, 1, 1);
     ASSERT_EQ(p.width, 200);
     ASSERT_EQ(p.height, 100);
     EXPECT_EQ(pixelsOf(p, kYellow), 100 * 100);
@@ -222,25 +219,25 @@ TEST_F(ComposeSlide, ASlidePastTheLastOrAnEmptyPlaceHasOnlyItsBackground) {
     png("figura.png", platform::makePicture(10, 10, kRed));
     slide().figura = "figura.png";
     for (auto [placeNumber, slideNumber] : {std::pair{1, 2}, std::pair{1, 0}, std::pair{2, 1}, std::pair{0, 1}}) {
-        const platform::Picture p = player::composeSlide(placeNumber, slideNumber);
+        const platform::Picture p = player::composeSlide(m_game, placeNumber, slideNumber);
         EXPECT_EQ(pixelsOf(p, kBlack), kW * kH) << placeNumber << "/" << slideNumber;
     }
 }
 
 TEST_F(ComposeSlide, DrawSlideInstallsThePictureUnlessMiniScreen) {
     place().corFundo = "azul";
-    player::drawSlide(1, 1, "minitela");
+    player::drawSlide(m_game, 1, 1, "minitela");
     EXPECT_EQ(console::picture(), nullptr);
     EXPECT_TRUE(m_copies.empty());
 
-    player::drawSlide(1, 1, "");
+    player::drawSlide(m_game, 1, 1, "");
     ASSERT_NE(console::picture(), nullptr);
     EXPECT_EQ(console::picture()->width, kW);
     EXPECT_EQ(windowPixel(5, 5), 0x0000FF);
     EXPECT_TRUE(m_copies.empty());  // no effect: shown at once as the overlay
 
     place().corFundo = "verde";
-    player::drawSlide(1, 1, "direita");
+    player::drawSlide(m_game, 1, 1, "direita");
     EXPECT_FALSE(m_copies.empty());
     EXPECT_EQ(m_copies.front().left, kW - 1);
     EXPECT_EQ(windowPixel(5, 5), 0x00FF00);

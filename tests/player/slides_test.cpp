@@ -57,7 +57,7 @@ TEST_F(SlidesTest, KeysMoveBetweenSlidesAndEndThePlace) {
     for (const auto& c : cases) {
         begin(c.keys);
         game({{.nome = "Lugar", .slides = c.slides}});
-        const player::PlaceResult r = player::showPlace(1);
+        const player::PlaceResult r = player::showPlace(m_session.jogo, 1);
         EXPECT_EQ(r.key, c.key) << c.keys;
         EXPECT_EQ(r.answer, c.answer) << c.keys;
         EXPECT_EQ(count(events(), "BEEP"), c.beeps) << c.keys;
@@ -69,7 +69,7 @@ TEST_F(SlidesTest, TimedLastSlideEndsThePlaceUnlessAKeyCame) {
     game({{.nome = "Lugar"}});
     slide(1, 1).autoAvanca = "3S";
     const int64_t before = base::clock().nowMs();
-    const player::PlaceResult r = player::showPlace(1);
+    const player::PlaceResult r = player::showPlace(m_session.jogo, 1);
     EXPECT_EQ(r.key, 13);
     EXPECT_EQ(r.answer, "");
     EXPECT_GE(base::clock().nowMs() - before, 3000);
@@ -80,7 +80,7 @@ TEST_F(SlidesTest, AutomaticAdvanceMovesOnBeforeTheLastSlide) {
     game({{.nome = "Lugar", .slides = 3}});
     slide(1, 1).autoAvanca = "AUTO";
     slide(1, 2).autoAvanca = "Sim";
-    EXPECT_EQ(player::showPlace(1).key, 13);
+    EXPECT_EQ(player::showPlace(m_session.jogo, 1).key, 13);
 }
 
 TEST_F(SlidesTest, SlideSpeaksItsLinesOrItsQuotedText) {
@@ -100,12 +100,12 @@ TEST_F(SlidesTest, SlideSpeaksItsLinesOrItsQuotedText) {
     for (const auto& c : cases) {
         begin("{Enter}");
         game({{.nome = "Lugar"}});
-        model::jogo().narrando = c.narrando;
+        m_session.jogo.narrando = c.narrando;
         slide(1, 1).falaTexto = base::cp1252(c.fala);
         slide(1, 1).linhas = {base::cp1252("Olá $NOME"), "e mais", "", "  ", "fim"};
         script::setScriptVariable("NOME", "Ana");
         events();
-        player::showPlace(1);
+        player::showPlace(m_session.jogo, 1);
         EXPECT_EQ(events(), c.said) << c.fala;
     }
 }
@@ -139,7 +139,7 @@ TEST_F(SlidesTest, PlaceOutsideTheGameBeeps) {
     begin("");
     game({{.nome = "Um"}});
     for (int place : {0, 2, -1, 5000}) {
-        EXPECT_EQ(player::showPlace(place).key, 27) << place;
+        EXPECT_EQ(player::showPlace(m_session.jogo, place).key, 27) << place;
         EXPECT_EQ(count(events(), "BEEP"), 1) << place;
     }
 }

@@ -104,30 +104,31 @@ protected:
         ASSERT_EQ(console::windowPixelHeight(), 700);
 
         // A blue slide with a line of text, and text in the answer row under it.
-        model::resetModel();
+        model::resetModel(m_game);
         auto place = model::newPlace();
         place->corFundo = "azul";
         place->nSlides = 1;
         place->slides[1] = model::newSlide();
         place->slides[1]->linhas = {"Veja o filme"};
-        model::jogo().lugares[1] = std::move(place);
-        model::jogo().nLugares = 1;
+        m_game.lugares[1] = std::move(place);
+        m_game.nLugares = 1;
         writeFilm("filme.avi", 10, 0xFF8000);
         writeFilm("longo.avi", 250, 0xFF8000);  // ten seconds: still playing after its first frame
         console::setBackColor(1);
         console::moveCursor(1, 25);
         console::write("Resposta: ");
-        player::drawSlide(1, 1, "");
+        player::drawSlide(m_game, 1, 1, "");
         ASSERT_EQ(m_window->pixel(60, 350), kBlue);
         m_frames.clear();
     }
     void TearDown() override {
         player::stopSlideMedia();
         console::resetMedia();
-        model::resetModel();
         WindowTest::TearDown();
     }
     uint32_t pixel(int x, int y) const { return m_window->pixel(x, y); }
+
+    model::TJogo m_game;
 
     std::vector<Frame> m_frames, m_repaints;
     FilmWindow* m_window = nullptr;

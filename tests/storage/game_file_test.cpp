@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "model/game.h"
+#include "model/game_session.h"
 #include "model/messages.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +49,14 @@ protected:
         base::clock().setWallStart(*base::parseLocalTimestamp("2026-12-06T10:00:00"));
         m_oldDir = fs::current_path();
         fs::current_path(m_dir);
-        model::newGame();
+        m_session.newGame();
     }
     void TearDown() override {
         fs::current_path(m_oldDir);
-        storage::gameFileName().clear();
         ScriptedConsoleTest::TearDown();
     }
+    model::GameSession m_session;
+
     // Reads `utf8Lines` (CR LF, code page 1252) into a fresh game.
     base::Expected<void, storage::LoadError> read(std::string_view utf8Lines, model::TJogo& game) {
         writeBytes(m_dir + "/t.jog", crlf(utf8Lines));
@@ -94,8 +96,8 @@ const char* const kNewGameFile =
 
 TEST_F(GameFileTest, NewGameIsSavedByteForByte) {
     start("");
-    storage::gameFileName() = "novo.jog";
-    EXPECT_TRUE(storage::saveGame());
+    m_session.fileName = "novo.jog";
+    EXPECT_TRUE(storage::saveGame(m_session));
     EXPECT_EQ(readAll(m_dir + "/novo.jog"), crlf(kNewGameFile));
     EXPECT_EQ(events(), said("ZUARQOK"));
 }
@@ -153,16 +155,16 @@ TEST_F(GameFileTest, SaveThenLoadKeepsEveryField) {
     model::TJogo loaded;
     ASSERT_TRUE(storage::readGameFile(m_dir + "/r.jog", loaded));
     EXPECT_TRUE(model::sameGame(original, loaded));
-    EXPECT_EQ(model::nComentarios(), 3);
     // And the second generation is the same text.
     EXPECT_EQ(storage::writeGameText(loaded), storage::writeGameText(original));
 }
 
 TEST_F(GameFileTest, OnlyTheThirdCommentWritesLinesTwoToFive) {
-    model::TJogo g;
-    ASSERT_TRUE(read("[DADOS GERAIS]\nCOMENTÁRIOS3=meio\n", g));
-    EXPECT_EQ(model::nComentarios(), 3);
-    const std::string text = storage::writeGameText(g);
+    writeBytes(m_dir + "/t.jog", crlf("[DADOS GERAIS]\nCOMENTÁRIOS3=meio\n"));
+    start("");
+    ASSERT_TRUE(storage::loadGame(m_session, "t.jog"));
+    EXPECT_EQ(m_session.nComentarios, 3);
+    const std::string text = storage::writeGameText(m_session.jogo);
     EXPECT_EQ(text.find(cp1252("COMENTÁRIOS=")), std::string::npos);
     EXPECT_NE(text.find(cp1252("COMENTÁRIOS2=\r\nCOMENTÁRIOS3=meio\r\nCOMENTÁRIOS4=\r\nCOMENTÁRIOS5=\r\n")),
               std::string::npos);
@@ -360,7 +362,7 @@ TEST_F(GameFileTest, HugeFilesAreRefusedUnread) {
 TEST_F(GameFileTest, LoadErrorIsSpokenWithLineAndContentThenWaitsForEnter) {
     writeBytes(m_dir + "/ruim.jog", crlf("[LUGAR 1]\nNOME=a\nCOR=Azul\n"));
     start("x{Enter}");
-    EXPECT_FALSE(storage::loadGame("ruim.jog"));
+    EXPECT_FALSE(storage::loadGame(m_session, "ruim.jog"));
     EXPECT_EQ(sayings(), said("ZUERRARQ") + said("ZULINHA") + "SAY 3\n" + said("ZUCONTEU") + "SAY COR=Azul\n" +
                             said("ZUAPTENT"));
 }
@@ -368,13 +370,13 @@ TEST_F(GameFileTest, LoadErrorIsSpokenWithLineAndContentThenWaitsForEnter) {
 TEST_F(GameFileTest, SlideOfAMissingPlaceIsSaidFirst) {
     writeBytes(m_dir + "/ruim.jog", crlf("[SLIDE 4 1]\n"));
     start("{Enter}");
-    EXPECT_FALSE(storage::loadGame("ruim.jog"));
+    EXPECT_FALSE(storage::loadGame(m_session, "ruim.jog"));
     EXPECT_TRUE(sayings().starts_with(said("ZULSLINV") + said("ZUERRARQ") + said("ZULINHA") + "SAY 1\n"));
 }
 
 TEST_F(GameFileTest, AMissingFileIsOnlyAReadError) {
     start("");
-    EXPECT_FALSE(storage::loadGame("nada.jog"));
+    EXPECT_FALSE(storage::loadGame(m_session, "nada.jog"));
     EXPECT_EQ(events(), said("ZUERRARQ"));
 }
 
@@ -382,24 +384,46 @@ TEST_F(GameFileTest, NamesFromWindowsFindTheFile) {
     fs::create_directories(m_dir + "/Sub");
     writeBytes(m_dir + "/Sub/Jogo.jog", crlf("[LUGAR 2]\nNOME=achou\n"));
     start("");
-    EXPECT_TRUE(storage::loadGame("SUB\\JOGO.JOG"));
-    ASSERT_NE(model::jogo().lugar(2), nullptr);
-    EXPECT_EQ(model::jogo().lugar(2)->nome, "achou");
+    EXPECT_TRUE(storage::loadGame(m_session, "SUB\\JOGO.JOG"));
+    ASSERT_NE(m_session.jogo.lugar(2), nullptr);
+    EXPECT_EQ(m_session.jogo.lugar(2)->nome, "achou");
+    EXPECT_EQ(m_session.fileName, "SUB\\JOGO.JOG");
+}
+
+// The reader fills in only what the file gives: loading starts from a new game, so nothing
+// of the game opened before shows through a file that lacks some of its sections.
+TEST_F(GameFileTest, LoadingStartsFromANewGame) {
+    fillRichGame(m_session.jogo);
+    m_session.nComentarios = 3;
+    writeBytes(m_dir + "/pouco.jog", crlf("[LUGAR 2]\nNOME=Sala\n"));
+    start("");
+    ASSERT_TRUE(storage::loadGame(m_session, "pouco.jog"));
+    const model::TJogo& g = m_session.jogo;
+    EXPECT_EQ(g.dadosGerais.nomeJogo, "Jogo experimental");
+    EXPECT_EQ(g.dadosGerais.script, "");
+    EXPECT_EQ(m_session.nComentarios, 0);
+    EXPECT_EQ(g.nLugares, 2);
+    ASSERT_NE(g.lugar(1), nullptr);
+    EXPECT_EQ(g.lugar(1)->nome, "Capa");
+    EXPECT_EQ(g.lugar(2)->nome, "Sala");
+    EXPECT_EQ(g.lugar(9), nullptr);
+    EXPECT_EQ(g.fundo, "");
+    EXPECT_FALSE(g.aleatorio);
 }
 
 TEST_F(GameFileTest, AFailedSaveLeavesTheOldFileIntact) {
     const std::string old = crlf("[DADOS GERAIS]\nNOME DO JOGO=antigo\n");
     writeBytes(m_dir + "/j.jog", old);
-    storage::gameFileName() = "j.jog";
+    m_session.fileName = "j.jog";
     start("");
     storage::failNextWriteForTesting();
-    EXPECT_FALSE(storage::saveGame());
+    EXPECT_FALSE(storage::saveGame(m_session));
     EXPECT_EQ(events(), said("ZUERRCRI"));
     EXPECT_EQ(readAll(m_dir + "/j.jog"), old);
     for (const auto& e : fs::directory_iterator(m_dir))
         EXPECT_FALSE(e.path().filename().string().starts_with(".j.jog")) << "left behind: " << e.path();
     // The next save goes through.
-    EXPECT_TRUE(storage::saveGame());
+    EXPECT_TRUE(storage::saveGame(m_session));
     EXPECT_EQ(readAll(m_dir + "/j.jog"), crlf(kNewGameFile));
 }
 
@@ -410,17 +434,17 @@ TEST_F(GameFileTest, SaveAsAddsTheExtensionUnlessPresent) {
     };
     for (auto c : cases) {
         start(c.keys);
-        EXPECT_TRUE(storage::saveGameAs()) << c.keys;
-        EXPECT_EQ(storage::gameFileName(), c.name);
+        EXPECT_TRUE(storage::saveGameAs(m_session)) << c.keys;
+        EXPECT_EQ(m_session.fileName, c.name);
         EXPECT_EQ(readAll(m_dir + "/" + c.name), crlf(kNewGameFile));
     }
 }
 
 TEST_F(GameFileTest, SaveAsWithNoNameGivesUp) {
-    storage::gameFileName() = "antes.jog";
+    m_session.fileName = "antes.jog";
     start("{Enter}");
-    EXPECT_FALSE(storage::saveGameAs());
-    EXPECT_EQ(storage::gameFileName(), "antes.jog");
+    EXPECT_FALSE(storage::saveGameAs(m_session));
+    EXPECT_EQ(m_session.fileName, "antes.jog");
     EXPECT_TRUE(events().ends_with(said("ZUDESIST")));
 }
 

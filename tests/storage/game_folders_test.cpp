@@ -11,6 +11,7 @@
 #include "../console/console_fixture.h"
 #include "base/text.h"
 #include "model/game.h"
+#include "model/game_session.h"
 #include "model/messages.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,6 @@ protected:
     }
     void TearDown() override {
         fs::current_path(m_oldDir);
-        storage::gameFolder().clear();
         ScriptedConsoleTest::TearDown();
     }
     // A fresh games root holding `entries`: names ending in "/" are folders, the others files.
@@ -56,6 +56,7 @@ protected:
 
     fs::path m_oldDir;
     std::string m_root;
+    model::GameSession m_session;
 };
 
 TEST_F(GameFoldersTest, ChoosingTheGameFile) {
@@ -95,19 +96,62 @@ TEST_F(GameFoldersTest, ChoosingTheGameFile) {
 }
 
 TEST_F(GameFoldersTest, AYesToANewGameLeavesAnEmptyFileAndANewGame) {
-    makeRoot({"a.jog", "b.jog"});
-    model::newGame();
-    model::jogo().nLugares = 0;
-    model::jogo().lugares[1].reset();
-    start("novo{Enter}S");
-    std::string name;
-    EXPECT_TRUE(storage::chooseGameFile(name));
-    EXPECT_EQ(name, "novo.jog");
-    EXPECT_TRUE(fs::exists(m_root + "/novo.jog"));
-    EXPECT_EQ(fs::file_size(m_root + "/novo.jog"), 0u);
-    ASSERT_EQ(model::jogo().nLugares, 1);
-    ASSERT_NE(model::jogo().lugar(1), nullptr);
-    EXPECT_EQ(model::jogo().lugar(1)->nome, "Capa");
+    makeRoot({"jogos/", "jogos/a.jog", "jogos/b.jog"});
+    m_session.newGame();
+    m_session.jogo.nLugares = 0;
+    m_session.jogo.lugares[1].reset();
+    start("{Enter}novo{Enter}S");
+    EXPECT_TRUE(storage::openGame(m_session, m_root));
+    EXPECT_EQ(m_session.fileName, "novo.jog");
+    EXPECT_TRUE(fs::exists(m_root + "/jogos/novo.jog"));
+    EXPECT_EQ(fs::file_size(m_root + "/jogos/novo.jog"), 0u);
+    ASSERT_EQ(m_session.jogo.nLugares, 1);
+    ASSERT_NE(m_session.jogo.lugar(1), nullptr);
+    EXPECT_EQ(m_session.jogo.lugar(1)->nome, "Capa");
+}
+
+// Choosing the folder, then the file, then loading: the game, its name and its folder are the
+// session's, and the game's folder is the current one, so the names inside the game resolve.
+TEST_F(GameFoldersTest, OpeningAGameFromTheGamesRoot) {
+    makeRoot({"alfa/", "quiz/"});
+    std::ofstream(m_root + "/quiz/quiz.jog") << "[DADOS GERAIS]\r\nNOME DO JOGO=Quiz\r\n";
+    std::ofstream(m_root + "/alfa/a.jog") << "[DADOS GERAIS]\r\n";
+    m_session.fileName = "velho.jog";
+    start("{Down}{Enter}");
+    ASSERT_TRUE(storage::openGame(m_session, m_root));
+    EXPECT_EQ(m_session.folder, m_root + "/quiz");
+    EXPECT_EQ(fs::current_path(), fs::path(m_root + "/quiz"));
+    EXPECT_EQ(m_session.fileName, "quiz.jog");  // the folder's only game, whatever was open before
+    EXPECT_EQ(m_session.jogo.dadosGerais.nomeJogo, "Quiz");
+
+    // Between two actions the menu closes the file and goes back to the root.
+    EXPECT_TRUE(storage::leaveGame(m_session, m_root));
+    EXPECT_EQ(m_session.fileName, "");
+    EXPECT_EQ(m_session.folder, "");
+    EXPECT_EQ(fs::current_path(), fs::path(m_root));
+
+    // Giving up the folder opens nothing and stays where it was.
+    start("{Esc}");
+    EXPECT_FALSE(storage::openGame(m_session, m_root));
+    EXPECT_EQ(m_session.folder, "");
+    EXPECT_EQ(fs::current_path(), fs::path(m_root));
+}
+
+// A game named on the command line: a path whose folder is not there is said, not followed
+// into whatever folder we were in.
+TEST_F(GameFoldersTest, OpeningAGameByItsPath) {
+    makeRoot({"Ação/"});
+    std::ofstream(m_root + "/Ação/jogo.jog") << "[DADOS GERAIS]\r\nNOME DO JOGO=Acentos\r\n";
+    start("");
+    ASSERT_TRUE(storage::openGameFile(m_session, m_root + "/Ação/jogo.jog"));
+    EXPECT_EQ(m_session.folder, m_root + "/Ação");
+    EXPECT_EQ(m_session.jogo.dadosGerais.nomeJogo, "Acentos");
+
+    fs::current_path(m_root);
+    start("");
+    EXPECT_FALSE(storage::openGameFile(m_session, m_root + "/sumiu/jogo.jog"));
+    EXPECT_EQ(fs::current_path(), fs::path(m_root));
+    EXPECT_TRUE(sayings().starts_with(said("ZUNAOEXI"))) << sayings();
 }
 
 TEST_F(GameFoldersTest, FoldersAreOfferedByName) {
@@ -116,17 +160,13 @@ TEST_F(GameFoldersTest, FoldersAreOfferedByName) {
 
     start("{Down}{Enter}");
     EXPECT_EQ(storage::chooseGameFolder(m_root), m_root + "/10 jogos");
-    EXPECT_EQ(fs::current_path(), fs::path(m_root + "/10 jogos"));
-    EXPECT_EQ(storage::gameFolder(), m_root + "/10 jogos");
 }
 
 TEST_F(GameFoldersTest, GivingUpTheFolderChoice) {
     for (const auto& entries : {std::vector<std::string>{}, std::vector<std::string>{"alfa/"}}) {
         makeRoot(entries);
         start("{Esc}");
-        storage::gameFolder() = "antes";
         EXPECT_EQ(storage::chooseGameFolder(m_root), "");
-        EXPECT_EQ(storage::gameFolder(), "");
         EXPECT_EQ(fs::current_path(), fs::path(m_root));
         std::string expected = said("ZUESCPAS");
         for (const std::string& e : entries) expected += said(e.substr(0, e.size() - 1));  // the first item is read
@@ -154,8 +194,10 @@ TEST_F(GameFoldersTest, CreatingTheGameFolder) {
         makeRoot({"outro/", "velho/"});
         start(c.keys);
         const std::string expected = c.folder.empty() ? "" : m_root + "/" + c.folder;
-        EXPECT_EQ(storage::createGameFolder(m_root), expected) << c.keys;
+        m_session.folder.clear();
+        EXPECT_EQ(storage::createGameFolder(m_session, m_root), expected) << c.keys;
         EXPECT_EQ(fs::current_path(), fs::path(c.folder.empty() ? m_root : expected)) << c.keys;
+        EXPECT_EQ(m_session.folder, expected) << c.keys;
         EXPECT_EQ(fs::exists(m_root + "/novo"), c.folder == "novo") << c.keys;
         std::string codes;
         for (const std::string& code : c.codes) codes += said(code);
