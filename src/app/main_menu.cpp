@@ -1,7 +1,5 @@
 #include "app/main_menu.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "base/paths.h"
@@ -11,6 +9,7 @@
 #include "console/speech.h"
 #include "console/wave_player.h"
 #include "model/messages.h"
+#include "platform/files.h"
 #include "player/play.h"
 #include "storage/game_file.h"
 #include "storage/game_folders.h"
@@ -27,9 +26,7 @@ void showLogo() {
     console::showPicture(console::windowPixelWidth() - logo->width - kLogoMargin, kLogoMargin);
 }
 
-bool changeDirectory(const std::string& systemPath) {
-    return !systemPath.empty() && ::chdir(systemPath.c_str()) == 0;
-}
+using platform::changeDirectory;
 
 // The choices whose work comes with later parts of the program answer with a refusal for now.
 void notYetAvailable() { console::playBeep(); }
@@ -103,8 +100,7 @@ bool playFromCommandLine(ProgramState& program, const std::string& gameFile) {
     const std::string path = base::toSystemPath(gameFile);
     program.gameFolder = base::parentPath(path);
     if (!program.gameFolder.empty()) changeDirectory(program.gameFolder);
-    std::error_code ec;
-    storage::gameFolder() = std::filesystem::current_path(ec).string();
+    storage::gameFolder() = platform::currentDirectory();
     std::string name = base::fromSystemPath(base::fileName(path));
     if (!storage::chooseGameFile(name)) return false;
     program.gameFile = storage::gameFileName() = name;
