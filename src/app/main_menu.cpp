@@ -1,7 +1,5 @@
 #include "app/main_menu.h"
 
-#include <filesystem>
-
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/console.h"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -105,10 +106,19 @@ tl::expected<std::string, std::error_code> readFile(const std::string& systemPat
 
 namespace {
 
-std::optional<FileStep> g_armedFault;
+// The failure a test armed, as 1 + its step; 0 when none is. Atomic, because writes may run
+// on other threads than the test's.
+std::atomic<int> g_armedFault{0};
 
-// True when the failure armed for this write or copy is at `step`.
-bool faultAt(FileStep step) { return g_armedFault == step; }
+// What one write or copy was armed with: taken at its start, so that it is used up there.
+class Fault {
+public:
+    Fault() : m_step(g_armedFault.exchange(0)) {}
+    bool at(FileStep step) const { return m_step == static_cast<int>(step) + 1; }
+
+private:
+    int m_step;
+};
 
 }  // namespace
 
@@ -158,9 +168,10 @@ public:
 
     // A name no other writer uses: each puts its process id and a count in it, and a
     // leftover of a crashed writer is stepped over. `mode` is narrowed by the umask.
-    tl::expected<void, std::error_code> create(const std::string& folder, const std::string& name, mode_t mode) {
-        if (faultAt(FileStep::create)) return failure(std::errc::permission_denied);
-        static unsigned counter = 0;
+    tl::expected<void, std::error_code> create(const std::string& folder, const std::string& name, mode_t mode,
+                                               const Fault& fault) {
+        if (fault.at(FileStep::create)) return failure(std::errc::permission_denied);
+        static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string path = base::joinPath(folder, "." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
                                                           std::to_string(counter++));
@@ -177,11 +188,11 @@ public:
     int fd() const { return m_fd.get(); }
 
     // Flushes the bytes to disk and gives the temporary the target's name.
-    tl::expected<void, std::error_code> commit(const std::string& target) {
-        if (faultAt(FileStep::sync)) return failure(std::errc::io_error);
+    tl::expected<void, std::error_code> commit(const std::string& target, const Fault& fault) {
+        if (fault.at(FileStep::sync)) return failure(std::errc::io_error);
         if (::fsync(m_fd.get()) != 0) return tl::unexpected(lastError());
         if (std::error_code ec = m_fd.close()) return tl::unexpected(ec);
-        if (faultAt(FileStep::rename)) return failure(std::errc::io_error);
+        if (fault.at(FileStep::rename)) return failure(std::errc::io_error);
         if (::rename(m_path.c_str(), target.c_str()) != 0) return tl::unexpected(lastError());
         m_path.clear();
         return {};
@@ -209,29 +220,23 @@ Replacement planReplacement(const std::string& systemPath) {
 }
 
 // The write of `bytes` as the armed failure may cut it: half of them, then a full disk.
-tl::expected<void, std::error_code> writeMaybeCut(int fd, std::string_view bytes) {
-    if (!faultAt(FileStep::write)) return writeAll(fd, bytes);
+tl::expected<void, std::error_code> writeMaybeCut(int fd, std::string_view bytes, const Fault& fault) {
+    if (!fault.at(FileStep::write)) return writeAll(fd, bytes);
     if (auto half = writeAll(fd, bytes.substr(0, bytes.size() / 2)); !half) return half;
     return failure(std::errc::no_space_on_device);
 }
 
-// Takes the armed failure for the length of one write or copy, and clears it afterwards.
-struct FaultScope {
-    ~FaultScope() { g_armedFault.reset(); }
-};
-
 }  // namespace
 
-void failNextFileStep(FileStep step) { g_armedFault = step; }
+void failNextFileStep(FileStep step) { g_armedFault = static_cast<int>(step) + 1; }
 
 tl::expected<void, std::error_code> writeFileAtomically(const std::string& systemPath, std::string_view bytes) {
-    FaultScope scope;
+    const Fault fault;
     const Replacement plan = planReplacement(systemPath);
     Temporary temp;
     // The new file is never more open to others than the old one, even for a moment.
-    if (auto made = temp.create(plan.folder, base::fileName(plan.target), plan.old ? (plan.old->st_mode & 07777) : 0666);
-        !made)
-        return made;
+    const mode_t mode = plan.old ? (plan.old->st_mode & 07777) : 0666;
+    if (auto made = temp.create(plan.folder, base::fileName(plan.target), mode, fault); !made) return made;
     if (plan.old) {
         // The owner first: giving a file away clears its set-id bits, which the mode then
         // restores. Only root may give a file away; anyone else's write leaves it theirs.
@@ -241,14 +246,14 @@ tl::expected<void, std::error_code> writeFileAtomically(const std::string& syste
         // The umask narrowed the mode we asked for; the file keeps exactly what it had.
         if (::fchmod(temp.fd(), plan.old->st_mode & 07777) != 0) return tl::unexpected(lastError());
     }
-    if (auto written = writeMaybeCut(temp.fd(), bytes); !written) return written;
-    if (auto committed = temp.commit(plan.target); !committed) return committed;
+    if (auto written = writeMaybeCut(temp.fd(), bytes, fault); !written) return written;
+    if (auto committed = temp.commit(plan.target, fault); !committed) return committed;
     syncFolder(plan.folder);
     return {};
 }
 
 tl::expected<void, std::error_code> copyFileAtomically(const std::string& from, const std::string& to) {
-    FaultScope scope;
+    const Fault fault;
     auto source = openForReading(from);
     if (!source) return tl::unexpected(source.error());
     auto size = regularFileSize(source->get());
@@ -259,11 +264,12 @@ tl::expected<void, std::error_code> copyFileAtomically(const std::string& from, 
 
     const Replacement plan = planReplacement(to);
     Temporary temp;
-    if (auto made = temp.create(plan.folder, base::fileName(plan.target), mode & 0600); !made) return made;
+    // Private until whole: the source's mode may let others read what is not the copy yet.
+    if (auto made = temp.create(plan.folder, base::fileName(plan.target), mode & 0600, fault); !made) return made;
     if (::fchmod(temp.fd(), mode) != 0) return tl::unexpected(lastError());
 
     // The armed cut falls at half the size the source had when it was opened.
-    const bool cut = faultAt(FileStep::write);
+    const bool cut = fault.at(FileStep::write);
     const int64_t cutAt = *size / 2;
     int64_t copied = 0;
     std::array<char, 65536> block;
@@ -281,7 +287,7 @@ tl::expected<void, std::error_code> copyFileAtomically(const std::string& from, 
         copied += static_cast<int64_t>(piece.size());
     }
     if (cut) return failure(std::errc::no_space_on_device);  // an empty source, cut at its start
-    if (auto committed = temp.commit(plan.target); !committed) return committed;
+    if (auto committed = temp.commit(plan.target, fault); !committed) return committed;
     syncFolder(plan.folder);
     return {};
 }
@@ -293,7 +299,7 @@ tl::expected<void, std::error_code> createFileIfMissing(const std::string& syste
     return {};
 }
 
-tl::expected<void, std::error_code> renameFile(const std::string& from, const std::string& to) {
+tl::expected<void, std::error_code> moveFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return tl::unexpected(lastError());
     return {};
 }

@@ -83,15 +83,16 @@ enum class FileStep {
     sync,    // flushing the temporary to disk fails (io_error)
     rename,  // renaming it over the target fails (io_error)
 };
-// Arms one failure for the next writeFileAtomically or copyFileAtomically; it is used up by
-// that call whether or not it reaches the step.
+// Arms one failure for the next writeFileAtomically or copyFileAtomically; that call uses it
+// up whether or not it reaches the step.
 void failNextFileStep(FileStep step);
 
 // Creates an empty file where none exists; an existing file is left as it is.
 tl::expected<void, std::error_code> createFileIfMissing(const std::string& systemPath);
-// Renames a file or folder, replacing a file of the new name (callers that must keep one check
-// first).
-tl::expected<void, std::error_code> renameFile(const std::string& from, const std::string& to);
+// Gives a file or folder a new name within its file system (a rename: nothing is copied, and
+// another file system gives std::errc::cross_device_link). A file of the new name is replaced;
+// callers that must keep one check first.
+tl::expected<void, std::error_code> moveFile(const std::string& from, const std::string& to);
 // Creates one folder (its parent must exist); an existing one gives std::errc::file_exists.
 tl::expected<void, std::error_code> createFolder(const std::string& systemPath);
 

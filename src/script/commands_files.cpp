@@ -232,7 +232,7 @@ bool commandRenomeia() {
         ok = fs::equivalent(oldPath, newPath, ec) && !ec;
         newPath = base::joinPath(base::parentPath(newPath), base::fileName(base::toSystemPath(*to)));
     }
-    if (ok) ok = platform::renameFile(oldPath, newPath).has_value();
+    if (ok) ok = platform::moveFile(oldPath, newPath).has_value();
     setStatus(ok ? 0 : 1);
     return true;
 }

@@ -1,8 +1,6 @@
 #include "storage/game_folders.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "base/paths.h"
 #include "base/text.h"

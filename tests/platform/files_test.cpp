@@ -326,9 +326,9 @@ TEST_F(FilesTest, SmallOperationsReportTheSystemsReason) {
     EXPECT_EQ(createFolder(path("pasta")).error(), std::errc::file_exists);
     EXPECT_EQ(createFolder(path("falta/pasta")).error(), std::errc::no_such_file_or_directory);
 
-    ASSERT_TRUE(renameFile(path("novo"), path("pasta/renomeado")).has_value());
+    ASSERT_TRUE(moveFile(path("novo"), path("pasta/renomeado")).has_value());
     EXPECT_EQ(contents("pasta/renomeado"), "");
-    EXPECT_EQ(renameFile(path("falta"), path("x")).error(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(moveFile(path("falta"), path("x")).error(), std::errc::no_such_file_or_directory);
 }
 
 // --- folders ---
