@@ -8,13 +8,14 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/config.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
 namespace app {
 
 std::string dataDirectory() {
-    const std::string data = base::userFolder("XDG_DATA_HOME", ".local/share");
+    const std::string data = platform::userFolder("XDG_DATA_HOME", ".local/share");
     return data.empty() ? std::string() : base::joinPath(data, "ludomar");
 }
 

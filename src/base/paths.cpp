@@ -4,11 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -106,34 +101,6 @@ std::string shareDirectory() {
     const std::string exe = executableDirectory();
     const std::string beside = joinPath(exe, "share/ludomar");
     return directoryExists(beside) ? beside : joinPath(exe, "../share/ludomar");
-}
-
-namespace {
-
-std::optional<std::string> absoluteFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return std::nullopt;
-    return std::string(value);
-}
-
-std::string homeFromPasswd() {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || found->pw_dir[0] != '/')
-        return {};
-    return found->pw_dir;
-}
-
-}  // namespace
-
-std::string userFolder(const char* variable, std::string_view underHome) {
-    if (auto folder = absoluteFromEnvironment(variable)) return *folder;
-    if (auto home = absoluteFromEnvironment("HOME")) return joinPath(*home, underHome);
-    const std::string home = homeFromPasswd();
-    return home.empty() ? std::string() : joinPath(home, underHome);
 }
 
 }  // namespace base

@@ -38,13 +38,6 @@ std::string executableDirectory();
 // ../share/ludomar once installed.
 std::string shareDirectory();
 
-// The user's folder for a kind of file, as the desktop conventions say: the absolute folder in
-// `variable` (XDG_CONFIG_HOME, XDG_DATA_HOME), else `underHome` (".config", ".local/share")
-// in the home folder (HOME when absolute, else the password database). Empty when there is no
-// home at all. Relative values are ignored: they would scatter files over whatever folder the
-// program was started in.
-std::string userFolder(const char* variable, std::string_view underHome);
-
 // Entries of a folder, sorted by name the same way on every machine.
 std::vector<std::string> listDirectory(const std::string& systemPath);
 

@@ -9,15 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/ini_file.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +27,7 @@ constexpr size_t kReadLimit = 49999;
 constexpr size_t kDirectReadLimit = 79;
 // A settings file is a few kilobytes; anything this big is not one of ours, and reading it
 // at every key would stall the program.
-constexpr off_t kMaxFileBytes = 4 * 1024 * 1024;
+constexpr int64_t kMaxFileBytes = 4 * 1024 * 1024;
 // Each round of the "@" expansion replaces one "@\". Only a folder name that itself holds
 // "@\" could make the rounds go on; past this many the rest of the value stays as it is.
 constexpr int kMaxExpansionRounds = 32;
@@ -43,47 +39,16 @@ ConfigLocations& locationsState() {
 
 bool g_legacyMode = true;
 
-// Owns one file descriptor.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and reports the close's own error (a delayed write error shows up there).
-    int close() {
-        int result = m_fd >= 0 ? ::close(m_fd) : 0;
-        m_fd = -1;
-        return result;
-    }
-    void reset() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string errorText(int error) { return base::fromUtf8(std::strerror(error)); }
 
 std::string shown(const std::string& systemPath) { return base::fromSystemPath(systemPath); }
 
-std::string userConfigFolder() { return base::userFolder("XDG_CONFIG_HOME", ".config"); }
+std::string userConfigFolder() { return platform::userFolder("XDG_CONFIG_HOME", ".config"); }
 
 bool sameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
 }
 
 // ---- reading ----
@@ -104,30 +69,17 @@ FileContents readSettingsFile(const std::string& path) {
         result.bytes.clear();
         return result;
     };
-    // O_NONBLOCK so that a FIFO put where the file should be cannot hang the program.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return result;
-        return problem(Status::Unreadable, errorText(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return problem(Status::Unreadable, errorText(errno));
-    if (!S_ISREG(info.st_mode))
-        return problem(Status::Unreadable, base::cp1252("não é um arquivo comum"));
-    if (info.st_size > kMaxFileBytes)
-        return problem(Status::TooLarge, base::cp1252("o arquivo passa de 4 MiB"));
-
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return problem(Status::Unreadable, errorText(errno));
-        if (got == 0) break;
-        result.bytes.append(chunk, static_cast<size_t>(got));
-        // It may be growing while we read.
-        if (result.bytes.size() > static_cast<size_t>(kMaxFileBytes))
+    auto bytes = platform::readFile(path, kMaxFileBytes);
+    if (!bytes) {
+        const std::error_code ec = bytes.error();
+        if (ec == std::errc::no_such_file_or_directory) return result;
+        if (ec == std::errc::file_too_large)
             return problem(Status::TooLarge, base::cp1252("o arquivo passa de 4 MiB"));
+        if (ec == std::errc::is_a_directory || ec == std::errc::invalid_argument)
+            return problem(Status::Unreadable, base::cp1252("não é um arquivo comum"));
+        return problem(Status::Unreadable, errorText(ec.value()));
     }
+    result.bytes = std::move(*bytes);
     if (result.bytes.find('\0') != std::string::npos)
         return problem(Status::Binary,
                        base::cp1252("o arquivo contém bytes nulos, não é texto"));
@@ -193,20 +145,6 @@ std::string expandShorthand(std::string value, bool expandingProgramFolder) {
 
 // ---- writing ----
 
-// The file a write must replace: a symbolic link is followed so that the link stays and its
-// target gets the new text.
-std::string followLinks(const std::string& path) {
-    fs::path current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(current, ec) || ec) break;
-        fs::path target = fs::read_symlink(current, ec);
-        if (ec) break;
-        current = target.is_absolute() ? target : current.parent_path() / target;
-    }
-    return current.string();
-}
-
 bool writeFailed(const std::string& path, const std::string& why) {
     base::warnOnce("config-write:" + path + ":" + why,
                    base::cp1252("Não foi possível gravar a configuração em ") + shown(path) +
@@ -214,42 +152,13 @@ bool writeFailed(const std::string& path, const std::string& why) {
     return false;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(put));
-    }
-    return true;
-}
-
-// Creates a temporary file beside the target, the name unique among the writers that hold
-// the lock (each puts its process id in it); a leftover of a crashed writer is skipped.
-UniqueFd createTemporary(const std::string& folder, const std::string& name, mode_t mode,
-                         std::string& tempPath) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = base::joinPath(folder, "." + name + ".tmp-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(counter++));
-        UniqueFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (fd.valid() || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return UniqueFd();
-}
-
-void syncFolder(const std::string& folder) {
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());  // durability only; the rename already happened
-}
-
 // Sets one key in one file: under an exclusive lock the file is read again (so that
 // concurrent writers keep each other's keys), changed, written to a temporary file and
 // renamed over the old one, so a reader sees either the old file or the new, never a part.
 bool writeKeyToFile(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value) {
-    const std::string target = followLinks(path);
+    // A link stays a link: its target gets the new text, and the lock sits beside the target.
+    const std::string target = platform::followLinks(path);
     const std::string name = base::fileName(target);
     std::string folder = base::parentPath(target);
     if (folder.empty()) folder = ".";
@@ -260,11 +169,8 @@ bool writeKeyToFile(const std::string& path, std::string_view section, std::stri
 
     // The lock lives in a file of its own: the settings file is replaced at each write, and a
     // lock on the replaced file would protect nothing.
-    const std::string lockPath = base::joinPath(folder, "." + name + ".lock");
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (!lock.valid()) return writeFailed(path, errorText(errno));
-    while (::flock(lock.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return writeFailed(path, errorText(errno));
+    auto lock = platform::lockFile(base::joinPath(folder, "." + name + ".lock"));
+    if (!lock) return writeFailed(path, errorText(lock.error().value()));
 
     FileContents current = readSettingsFile(target);
     const bool existed = current.status == FileContents::Status::Ok;
@@ -277,31 +183,10 @@ bool writeKeyToFile(const std::string& path, std::string_view section, std::stri
     const std::string bytes = document.serialize();
     if (existed && bytes == current.bytes) return true;
 
-    struct stat old {};
-    const bool hasOld = existed && ::stat(target.c_str(), &old) == 0;
-    std::string tempPath;
-    UniqueFd temp = createTemporary(folder, name, hasOld ? (old.st_mode & 07777) : 0666, tempPath);
-    if (!temp.valid()) return writeFailed(path, errorText(errno));
-
-    auto abandon = [&](int error) {
-        temp.reset();
-        ::unlink(tempPath.c_str());
-        return writeFailed(path, errorText(error));
-    };
-    if (hasOld) {
-        // The umask narrowed the mode we asked for; the file keeps exactly what it had, and
-        // its owner when we may set it (root editing a user's file).
-        if (::fchmod(temp.get(), old.st_mode & 07777) != 0) return abandon(errno);
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; anyone else's write leaves it theirs.
-        }
-    }
-    if (!writeAll(temp.get(), bytes)) return abandon(errno ? errno : EIO);
-    if (::fsync(temp.get()) != 0) return abandon(errno);
-    if (temp.close() != 0) return abandon(errno);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) return abandon(errno);
-    syncFolder(folder);
+    // The file keeps its permissions, and its owner when we may set it (root editing a
+    // user's file).
+    if (auto written = platform::writeFileAtomically(target, bytes); !written)
+        return writeFailed(path, errorText(written.error().value()));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "console/saved_area.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -78,33 +79,6 @@ std::vector<std::string> expandVowel(const std::string& pattern) {
         }
     }
     return {pattern};
-}
-
-// '*' any run, '?' any one character; both texts upper-cased already.
-bool globMatch(std::string_view name, std::string_view mask) {
-    size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
-            ++n, ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
-            starMask = m++;
-            starName = n;
-        } else if (starMask != std::string_view::npos) {
-            m = starMask + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
-}
-
-// Directory searches let ".*" at the end of a mask match a name without an extension too.
-bool maskMatches(std::string_view name, std::string_view mask) {
-    if (globMatch(name, mask)) return true;
-    return mask.ends_with(".*") && name.find('.') == std::string_view::npos &&
-           globMatch(name, mask.substr(0, mask.size() - 2));
 }
 
 std::optional<FileEntry> readEntry(const fs::directory_entry& item) {
@@ -275,17 +249,8 @@ void moveUp(int& index, bool shift) {
     --index;
 }
 
-std::string currentDirectory() {
-    std::error_code ec;
-    fs::path p = fs::current_path(ec);
-    return ec ? std::string() : p.string();
-}
-
-bool changeDirectory(const std::string& systemPath) {
-    std::error_code ec;
-    fs::current_path(systemPath, ec);
-    return !ec;
-}
+using platform::changeDirectory;
+using platform::currentDirectory;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -321,7 +286,7 @@ int buildFileListIn(const std::string& systemFolder, std::string_view patterns, 
     std::vector<bool> taken(found.size(), false);  // a name two patterns match is listed once
     for (const std::string& m : masks) {
         for (size_t i = 0; i < found.size(); ++i) {
-            if (taken[i] || !maskMatches(base::upperCaseText(found[i].name), m)) continue;
+            if (taken[i] || !platform::matchesPattern(found[i].name, m)) continue;
             taken[i] = true;
             s.entries.push_back(found[i]);
         }

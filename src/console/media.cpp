@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/transcript.h"
 #include "console/console.h"
+#include "platform/files.h"
 #include "platform/media_engine.h"
 #include "platform/renderer.h"
 
@@ -110,9 +111,8 @@ platform::MediaSettings engineSettings() {
 // current folder relative to it, and no window number.
 std::string transcriptText(std::string_view command) {
     std::string text(command);
-    std::error_code ec;
-    const std::string here = base::fromSystemPath(std::filesystem::current_path(ec).string());
-    if (!ec && !here.empty() && here != "/") {
+    const std::string here = base::fromSystemPath(platform::currentDirectory());
+    if (!here.empty() && here != "/") {
         for (const char* separator : {"\\", "/"}) {
             const std::string prefix = here + separator;
             for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))

@@ -18,6 +18,7 @@
 #include <png.h>
 
 #include "base/text.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -253,15 +254,12 @@ namespace {
 base::Expected<std::vector<uint8_t>, std::string> readPictureBytes(const std::string& systemPath) {
     // Messages are built in UTF-8, file name included, and converted once by fail().
     const std::string& name = systemPath;
-    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const UniqueFd file(::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const int fd = file.get();
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return fail("imagem não encontrada: " + name);
         return fail("não foi possível abrir a imagem " + name + ": " + std::strerror(errno));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
 
     struct stat info {};
     if (::fstat(fd, &info) != 0)
@@ -617,19 +615,17 @@ base::Expected<void, std::string> writePng(const Picture& picture, const std::st
     // machine and as A, R, G, B on a big-endian one.
     image.format = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
 
-    // Written beside the target and renamed over it, so a failure leaves any old file whole.
-    const std::string tempPath = systemPath + ".tmp-" + std::to_string(::getpid());
-    if (!png_image_write_to_file(&image, tempPath.c_str(), 0, picture.pixels.data(), 0, nullptr)) {
+    // Encoded in memory and then written atomically, so a failure leaves any old file whole.
+    std::string encoded(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
+    png_alloc_size_t size = encoded.size();
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, picture.pixels.data(), 0, nullptr)) {
         const std::string reason = image.message;
         png_image_free(&image);
-        std::remove(tempPath.c_str());
         return fail("não foi possível gravar a imagem PNG " + name + ": " + reason);
     }
-    if (std::rename(tempPath.c_str(), systemPath.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(tempPath.c_str());
-        return fail("não foi possível gravar a imagem PNG " + name + ": " + reason);
-    }
+    encoded.resize(size);
+    if (auto written = writeFileAtomically(systemPath, encoded); !written)
+        return fail("não foi possível gravar a imagem PNG " + name + ": " + written.error().message());
     return {};
 }
 

@@ -1,11 +1,10 @@
 #include "player/media.h"
 
-#include <filesystem>
-
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/console.h"
 #include "console/media.h"
+#include "platform/files.h"
 
 namespace player {
 
@@ -20,8 +19,7 @@ bool g_slidePlaying = false;
 std::string quotedFullPath(std::string_view name) {
     std::string path(name);
     if (path.find('\\') == std::string::npos && path.find('/') == std::string::npos) {
-        std::error_code ec;
-        std::string folder = base::fromSystemPath(std::filesystem::current_path(ec).string());
+        std::string folder = base::fromSystemPath(platform::currentDirectory());
         if (!folder.ends_with('\\')) folder += '\\';
         path = folder + path;
     }

@@ -17,6 +17,7 @@
 #include "console/config.h"
 #include "console/console.h"
 #include "console/speech.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "script/command.h"
 #include "script/command_support.h"
@@ -185,11 +186,12 @@ bool commandDir() {
         const std::string path = base::resolveExisting(*name);
         if (fs::is_directory(path, ec)) {
             // Only an empty folder goes, and never a file by this command.
-            if (action == remove)
+            if (action == remove) {
                 fs::remove(path, ec);
-            else
-                fs::current_path(path, ec);
-            ok = !ec;
+                ok = !ec;
+            } else {
+                ok = platform::changeDirectory(path).has_value();
+            }
         }
     }
     setStatus(ok ? 0 : 1);
@@ -230,10 +232,7 @@ bool commandRenomeia() {
         ok = fs::equivalent(oldPath, newPath, ec) && !ec;
         newPath = base::joinPath(base::parentPath(newPath), base::fileName(base::toSystemPath(*to)));
     }
-    if (ok) {
-        fs::rename(oldPath, newPath, ec);
-        ok = !ec;
-    }
+    if (ok) ok = platform::moveFile(oldPath, newPath).has_value();
     setStatus(ok ? 0 : 1);
     return true;
 }

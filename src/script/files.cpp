@@ -1,8 +1,5 @@
 #include "script/files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/files.h"
 #include "script/errors.h"
 #include "script/expr.h"
 #include "script/lex.h"
@@ -192,71 +190,13 @@ std::string resolveForWriting(std::string_view name) {
 
 CopyResult copyFile(std::string_view source, std::string_view destination) {
     const std::string from = base::resolveExisting(source);
-    if (isDirectory(from)) return CopyResult::readFailed;
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) return CopyResult::readFailed;
-    struct stat sourceStat{};
-    const mode_t mode = ::fstat(fileno(in), &sourceStat) == 0 ? (sourceStat.st_mode & 07777) : 0644;
-
-    // The copy goes to a temporary beside the destination and takes its name only when whole.
-    const std::string to = resolveForWriting(destination);
-    const std::string folder = base::parentPath(to);
-    std::string temp = base::joinPath(folder.empty() ? "." : folder, "." + base::fileName(to) + ".XXXXXX");
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        std::fclose(in);
-        return CopyResult::writeFailed;
-    }
-    CopyResult result = CopyResult::ok;
-    std::array<char, 65536> block;
-    while (result == CopyResult::ok) {
-        const size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got == 0) {
-            if (std::ferror(in)) result = CopyResult::readFailed;
-            break;
-        }
-        size_t done = 0;
-        while (done < got) {
-            const ssize_t n = ::write(fd, block.data() + done, got - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                result = CopyResult::writeFailed;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-    }
-    std::fclose(in);
-    if (result == CopyResult::ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) result = CopyResult::writeFailed;
-    if (::close(fd) != 0 && result == CopyResult::ok) result = CopyResult::writeFailed;
-    if (result == CopyResult::ok && ::rename(temp.c_str(), to.c_str()) != 0) result = CopyResult::writeFailed;
-    if (result != CopyResult::ok) ::unlink(temp.c_str());
-    return result;
-}
-
-bool matchesPattern(std::string_view name, std::string_view pattern) {
-    const std::string n = base::upperCaseText(name);
-    std::string p = base::upperCaseText(pattern);
-    if (p == "*.*") p = "*";
-    // Greedy with one point of return: the last "*" seen takes one more character each time
-    // the rest fails to match.
-    size_t i = 0, j = 0, star = std::string::npos, resume = 0;
-    while (i < n.size()) {
-        if (j < p.size() && (p[j] == '?' || p[j] == n[i])) {
-            ++i;
-            ++j;
-        } else if (j < p.size() && p[j] == '*') {
-            star = j++;
-            resume = i;
-        } else if (star != std::string::npos) {
-            j = star + 1;
-            i = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (j < p.size() && p[j] == '*') ++j;
-    return j == p.size();
+    // What cannot be opened and read as a file is the source's fault; what fails once the copy
+    // is under way, the destination's.
+    auto readable = platform::openForReading(from);
+    if (!readable || !platform::regularFileSize(readable->get())) return CopyResult::readFailed;
+    readable->reset();
+    return platform::copyFileAtomically(from, resolveForWriting(destination)) ? CopyResult::ok
+                                                                              : CopyResult::writeFailed;
 }
 
 std::vector<std::string> findMatches(std::string_view pattern, bool folders) {
@@ -269,11 +209,8 @@ std::vector<std::string> findMatches(std::string_view pattern, bool folders) {
         folder = base::resolveExisting(pattern.substr(0, cut));
     std::vector<std::string> found;
     if (wildcards.empty()) return found;
-    for (const std::string& entry : base::listDirectory(folder)) {
-        const std::string name = base::fromSystemPath(entry);
-        if (!matchesPattern(name, wildcards)) continue;
-        if (isDirectory(base::joinPath(folder, entry)) == folders) found.push_back(name);
-    }
+    for (platform::FolderEntry& entry : platform::listFolder(folder, wildcards))
+        if (entry.folder == folders) found.push_back(std::move(entry.name));
     return found;
 }
 

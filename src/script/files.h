@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace script {
 
 constexpr int kDescriptors = 16;
@@ -85,9 +87,8 @@ std::string resolveForWriting(std::string_view name);
 enum class CopyResult { ok, readFailed, writeFailed };
 CopyResult copyFile(std::string_view source, std::string_view destination);
 
-// Windows wildcard matching on code page 1252 names: "*" any run, "?" one character, letter
-// case ignored; "*.*" matches every name.
-bool matchesPattern(std::string_view name, std::string_view pattern);
+// Windows wildcard matching on code page 1252 names, as the file chooser matches them.
+using platform::matchesPattern;
 // The names (code page 1252, sorted) in the folder part of `pattern` whose last component
 // matches its wildcards: folders with `folders`, otherwise plain files.
 std::vector<std::string> findMatches(std::string_view pattern, bool folders);

@@ -1,9 +1,5 @@
 #include "storage/game_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <algorithm>
@@ -20,6 +16,7 @@
 #include "console/speech.h"
 #include "console/wave_player.h"
 #include "model/messages.h"
+#include "platform/files.h"
 
 namespace storage {
 
@@ -113,9 +110,8 @@ struct Reader {
         position = 0;
         const size_t kept = buffer.size();
         buffer.resize(kept + kBlockBytes);
-        ssize_t n;
-        do n = ::read(fd, buffer.data() + kept, kBlockBytes);
-        while (n < 0 && errno == EINTR);
+        const auto got = platform::readSome(fd, buffer.data() + kept, kBlockBytes);
+        const ssize_t n = got ? static_cast<ssize_t>(*got) : -1;
         buffer.resize(kept + static_cast<size_t>(std::max<ssize_t>(n, 0)));
         if (n > 0) bytesRead += n;
         if (n < 0 || bytesRead > kMaxGameFileBytes) readFailed = true;
@@ -321,15 +317,12 @@ base::Expected<void, LoadError> parseGameText(Reader& r, TJogo& game);
 base::Expected<void, LoadError> readGameFile(const std::string& systemPath, TJogo& game) {
     const LoadError cannotRead{0, {}, "n\xE3o foi poss\xEDvel abrir o arquivo", false};
     const LoadError tooBig{0, {}, "arquivo grande demais", false};
-    const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return base::unexpected(cannotRead);
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return base::unexpected(cannotRead);
-    if (st.st_size > kMaxGameFileBytes) return base::unexpected(tooBig);
+    auto file = platform::openForReading(systemPath);
+    if (!file) return base::unexpected(cannotRead);
+    const int fd = file->get();
+    const auto size = platform::regularFileSize(fd);
+    if (!size) return base::unexpected(cannotRead);
+    if (*size > kMaxGameFileBytes) return base::unexpected(tooBig);
 
     // A first look decides the encoding; code page 1252 gives itself away at its first
     // accented letter, so only a UTF-8 (or plain ASCII) file is read through.
@@ -347,7 +340,7 @@ base::Expected<void, LoadError> readGameFile(const std::string& systemPath, TJog
         return readGameText(*bytes, game);
     }
     // Code page 1252 (or ASCII): parsed block by block as it is read.
-    if (::lseek(fd, 0, SEEK_SET) != 0) return base::unexpected(cannotRead);
+    if (!platform::rewind(fd)) return base::unexpected(cannotRead);
     r = Reader{};
     r.fd = fd;
     auto parsed = parseGameText(r, game);
@@ -474,8 +467,6 @@ void writeSlide(Writer& w, int place, int number, const TSlide& s) {
     for (size_t i = 0; i < s.linhas.size(); ++i) w.line(std::to_string(i), s.linhas[i]);
 }
 
-bool g_failNextWrite = false;
-
 }  // namespace
 
 std::string writeGameText(const TJogo& game) {
@@ -517,50 +508,9 @@ std::string writeGameText(const TJogo& game) {
     return w.take();
 }
 
-void failNextWriteForTesting() { g_failNextWrite = true; }
-
 std::error_code writeFileAtomically(const std::string& systemPath, const std::string& bytes) {
-    const std::string folder = base::parentPath(systemPath);
-    std::string temp = base::joinPath(folder.empty() ? "." : folder, "." + base::fileName(systemPath) + ".XXXXXX");
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return {errno, std::generic_category()};
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
-    };
-    // Keep the permissions the old file had; a new file gets the usual ones.
-    struct stat st{};
-    const mode_t mode = ::stat(systemPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-
-    size_t limit = bytes.size();
-    if (g_failNextWrite) {
-        g_failNextWrite = false;
-        limit = bytes.size() / 2;
-    }
-    size_t done = 0;
-    while (done < limit) {
-        const ssize_t n = ::write(fd, bytes.data() + done, limit - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (done < bytes.size()) return fail(ENOSPC);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return {err, std::generic_category()};
-    }
-    if (::rename(temp.c_str(), systemPath.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return {err, std::generic_category()};
-    }
-    return {};
+    auto written = platform::writeFileAtomically(systemPath, bytes);
+    return written ? std::error_code() : written.error();
 }
 
 // --- the user's operations ---------------------------------------------------------------

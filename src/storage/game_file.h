@@ -38,11 +38,8 @@ base::Expected<void, LoadError> readGameText(std::string_view bytes, model::TJog
 // The whole file as the writer writes it: code page 1252, CR LF.
 std::string writeGameText(const model::TJogo& game);
 
-// Replaces the file with `bytes` through a temporary file in the same folder, flushed to disk
-// and renamed over the old one, so a failure leaves the old file as it was.
+// platform::writeFileAtomically, answering with the error (none when the file was replaced).
 std::error_code writeFileAtomically(const std::string& systemPath, const std::string& bytes);
-// Makes the next atomic write fail half-way through, as a full disk would (tests).
-void failNextWriteForTesting();
 
 // Reads the named game (code page 1252, relative to the current folder, which is the game's
 // folder while a game is open) into the session, starting from a new game: the reader fills

@@ -1,12 +1,6 @@
 #include "storage/game_folders.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "base/paths.h"
 #include "base/text.h"
@@ -18,6 +12,7 @@
 #include "console/speech.h"
 #include "model/game.h"
 #include "model/messages.h"
+#include "platform/files.h"
 #include "storage/game_file.h"
 
 namespace storage {
@@ -31,15 +26,8 @@ void endLine(int count = 1) {
     for (int i = 0; i < count; ++i) console::write("\r\n");
 }
 
-bool changeDirectory(const std::string& systemPath) {
-    return !systemPath.empty() && ::chdir(systemPath.c_str()) == 0;
-}
-
-std::string currentDirectory() {
-    std::error_code ec;
-    auto path = std::filesystem::current_path(ec);
-    return ec ? std::string() : path.string();
-}
+using platform::changeDirectory;
+using platform::currentDirectory;
 
 // One key; an extended key's code is read too, so that it does not stay queued.
 uint8_t readOneKey() { return console::readKey().character; }
@@ -48,11 +36,7 @@ bool hasGameExtension(std::string_view name) {
     return name.size() >= 4 && base::upperCaseText(name.substr(name.size() - 4)) == ".JOG";
 }
 
-bool createEmptyFile(const std::string& systemPath) {
-    const int fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    return ::close(fd) == 0;
-}
+bool createEmptyFile(const std::string& systemPath) { return platform::createFileIfMissing(systemPath).has_value(); }
 
 }  // namespace
 
@@ -66,7 +50,7 @@ bool enterGameFolder(model::GameSession& session, const std::string& systemPath)
 
 bool leaveGame(model::GameSession& session, const std::string& gamesRoot) {
     session.closeFile();
-    return changeDirectory(gamesRoot);
+    return changeDirectory(gamesRoot).has_value();
 }
 
 bool openGame(model::GameSession& session, const std::string& gamesRoot) {
@@ -206,7 +190,7 @@ std::string createGameFolder(model::GameSession& session, const std::string& gam
             model::speakMessage("ZUDESIST", 2);
             return {};
         }
-    } else if (::mkdir(path.c_str(), 0777) != 0) {
+    } else if (!platform::createFolder(path)) {
         model::speakMessage("ZUERCRIA", 0);
         return {};
     }

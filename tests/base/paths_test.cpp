@@ -55,28 +55,3 @@ TEST(Paths, ListsAFolderSortedByName) {
     EXPECT_EQ(listDirectory(dir.path), (std::vector<std::string>{"C", "a", "b"}));
     EXPECT_FALSE(executableDirectory().empty());
 }
-
-namespace {
-
-// The desktop's folder conventions, with the environment as a user may have left it.
-TEST(UserFolder, TakesTheVariableThenHomeAndIgnoresRelativeValues) {
-    const char* savedXdg = std::getenv("XDG_DATA_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string xdg = savedXdg ? savedXdg : "", home = savedHome ? savedHome : "";
-
-    setenv("XDG_DATA_HOME", "/dados", 1);
-    setenv("HOME", "/casa/ana", 1);
-    EXPECT_EQ(base::userFolder("XDG_DATA_HOME", ".local/share"), "/dados");
-    setenv("XDG_DATA_HOME", "relativo", 1);
-    EXPECT_EQ(base::userFolder("XDG_DATA_HOME", ".local/share"), "/casa/ana/.local/share");
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "tambem/relativo", 1);
-    // Without a usable HOME the password database still knows the home folder.
-    const std::string fromPasswd = base::userFolder("XDG_DATA_HOME", ".local/share");
-    EXPECT_TRUE(fromPasswd.empty() || (fromPasswd.front() == '/' && fromPasswd.ends_with("/.local/share")));
-
-    if (savedXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-    if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
-}
-
-}  // namespace

@@ -1,6 +1,7 @@
 #include "storage/game_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "model/game.h"
 #include "model/game_session.h"
 #include "model/messages.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -380,6 +382,18 @@ TEST_F(GameFileTest, AMissingFileIsOnlyAReadError) {
     EXPECT_EQ(events(), said("ZUERRARQ"));
 }
 
+TEST_F(GameFileTest, WhatIsNotAFileIsRefusedAtOnce) {
+    // A FIFO must not leave the load waiting for a writer that never comes.
+    ASSERT_EQ(mkfifo((m_dir + "/fila.jog").c_str(), 0600), 0);
+    fs::create_directories(m_dir + "/pasta.jog");
+    for (const char* name : {"/fila.jog", "/pasta.jog"}) {
+        model::TJogo g;
+        auto r = storage::readGameFile(m_dir + name, g);
+        ASSERT_FALSE(r) << name;
+        EXPECT_EQ(r.error().line, 0) << name;
+    }
+}
+
 TEST_F(GameFileTest, NamesFromWindowsFindTheFile) {
     fs::create_directories(m_dir + "/Sub");
     writeBytes(m_dir + "/Sub/Jogo.jog", crlf("[LUGAR 2]\nNOME=achou\n"));
@@ -416,7 +430,7 @@ TEST_F(GameFileTest, AFailedSaveLeavesTheOldFileIntact) {
     writeBytes(m_dir + "/j.jog", old);
     m_session.fileName = "j.jog";
     start("");
-    storage::failNextWriteForTesting();
+    platform::failNextFileStep(platform::FileStep::write);
     EXPECT_FALSE(storage::saveGame(m_session));
     EXPECT_EQ(events(), said("ZUERRCRI"));
     EXPECT_EQ(readAll(m_dir + "/j.jog"), old);
