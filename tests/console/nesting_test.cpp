@@ -23,6 +23,7 @@ class NestingTest : public widget_test::ScriptedConsoleTest {
 protected:
     void SetUp() override {
         ScriptedConsoleTest::SetUp();
+        m_programEnds = true;
         m_before = fs::current_path();
         m_files = m_dir + "/arquivos";
         fs::create_directories(m_files + "/sub");
@@ -66,7 +67,8 @@ protected:
     static bool endsInside(const std::function<void()>& body) {
         try {
             body();
-        } catch (const widget_test::ConsoleClosed&) {
+        } catch (const console::ProgramEnding& ending) {
+            EXPECT_EQ(ending.status(), 0);
             return true;
         }
         return false;
