@@ -36,8 +36,8 @@ struct SelectScope {
 
 }  // namespace
 
-MarkedList::MarkedList(int x1, int y1, int x2, int y2, Screen screen)
-    : m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2), m_putBack(screen == Screen::PutBack) {}
+MarkedList::MarkedList(int x1, int y1, int x2, int y2, Area area)
+    : m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2), m_putBack(area == Area::PutBack) {}
 
 void MarkedList::add(std::string_view text) {
     if (count() >= kMaxListEntries) return;

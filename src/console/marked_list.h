@@ -33,7 +33,7 @@ struct ListChoice {
 class MarkedList {
 public:
     // What becomes of the rectangle's cells when the list goes away.
-    enum class Screen {
+    enum class Area {
         Stays,     // the list stays drawn (a list the screen is built around)
         PutBack,   // the cells it covered come back (a list opened over something else)
     };
@@ -41,9 +41,9 @@ public:
     // An empty list in the one-cell rectangle 1,1.
     MarkedList() = default;
     // An empty list drawn in columns x1..x2 and rows y1..y2 (text window coordinates, 1-based).
-    // With Screen::PutBack the cells under the rectangle are kept as the list is first drawn
+    // With Area::PutBack the cells under the rectangle are kept as the list is first drawn
     // and put back when the list goes away, whichever way (the program ending included).
-    MarkedList(int x1, int y1, int x2, int y2, Screen screen = Screen::Stays);
+    MarkedList(int x1, int y1, int x2, int y2, Area area = Area::Stays);
 
     // Appends an unmarked entry (nothing past the last one a list can hold).
     void add(std::string_view text);
@@ -72,7 +72,7 @@ private:
     int m_firstVisible = 0;
     uint8_t m_savedAttribute = 0x0F;
     bool m_putBack = false;
-    std::optional<SavedArea> m_under;  // with Screen::PutBack, once drawn
+    std::optional<SavedArea> m_under;  // with Area::PutBack, once drawn
 };
 
 }  // namespace console

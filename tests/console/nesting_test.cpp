@@ -141,7 +141,7 @@ TEST_F(NestingTest, ListOpenedFromAListLeavesTheOuterOneAsItWas) {
         const console::Screen before = console::screen();
         int innerEntry = 0;
         const bool ended = endsInside([&] {
-            console::MarkedList inner(20, 5, 45, 7, console::MarkedList::Screen::PutBack);
+            console::MarkedList inner(20, 5, 45, 7, console::MarkedList::Area::PutBack);
             for (const char* entry : {"x", "y", "z"}) inner.add(entry);
             innerEntry = inner.select(1, true).entry;
         });
