@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/check_command.h"
 #include "app/command_line.h"
@@ -25,6 +26,7 @@
 #include "console/speech.h"
 #include "platform/audio.h"
 #include "platform/braille_display.h"
+#include "platform/ending_signals.h"
 #include "platform/headless_backend.h"
 #include "platform/picture.h"
 #include "platform/renderer.h"
@@ -38,6 +40,10 @@ namespace {
 struct Session {
     CommandLine options;
     std::unique_ptr<platform::AudioOutput> audio;
+    // What the window showed when the program began to end early: widgets put the screen
+    // back as the program unwinds, but the run's files keep what the user saw.
+    std::optional<std::string> lastScreenText;
+    std::optional<platform::Picture> lastScreenshot;
 };
 
 Session* g_session = nullptr;
@@ -45,6 +51,15 @@ Session* g_session = nullptr;
 void printUtf8(FILE* to, std::string_view cp1252) {
     std::string text = base::toUtf8(cp1252);
     std::fwrite(text.data(), 1, text.size(), to);
+}
+
+// Keeps what the window shows now for --screen and --screenshot.
+void keepLastScreen() {
+    if (!g_session || !console::consoleCreated()) return;
+    const CommandLine& o = g_session->options;
+    if (!o.screenFile.empty()) g_session->lastScreenText = console::screenText();
+    if (platform::Renderer* renderer = console::displayBackend().renderer(); renderer && !o.screenshotFile.empty())
+        g_session->lastScreenshot = renderer->snapshot();
 }
 
 // Writes what the run leaves behind: the screen file, the end of the transcript, the end of
@@ -58,13 +73,16 @@ void finish() {
         platform::Renderer* renderer = console::displayBackend().renderer();
         if (!renderer) {
             base::warn(base::cp1252("--screenshot: este modo de tela não tem imagem"));
-        } else if (auto written = platform::writePng(renderer->snapshot(), o.screenshotFile); !written) {
+        } else if (auto written = platform::writePng(g_session->lastScreenshot ? *g_session->lastScreenshot
+                                                                               : renderer->snapshot(),
+                                                     o.screenshotFile);
+                   !written) {
             base::warn(written.error());
         }
     }
     if (!o.screenFile.empty() && console::consoleCreated()) {
         std::ofstream out(o.screenFile, std::ios::binary | std::ios::trunc);
-        std::string text = console::screenText();
+        std::string text = g_session->lastScreenText ? *g_session->lastScreenText : console::screenText();
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (!out) base::warn(base::cp1252("não foi possível gravar a tela em ") + base::fromSystemPath(o.screenFile));
     }
@@ -112,6 +130,31 @@ std::unique_ptr<platform::DisplayBackend> makeBackend(const std::string& name,
     return tty;
 }
 
+// The program proper, once the console is set up: a script, a game, or the main menu. Returns
+// the exit status of an end in order.
+int runInConsole(const CommandLine& o, const std::string& backend) {
+    prepareDataDirectory();
+    if (o.scriptFile) {
+        // Headless, nobody sees the screen: what the script writes goes to standard output.
+        std::FILE* echo = backend == "headless" ? stdout : nullptr;
+        return o.scriptFile->empty() ? runInteractiveCommand(echo) : runScriptCommand(*o.scriptFile, o.label, echo);
+    }
+    // Start-up moves into the games root: a game named relative to where we were started
+    // must still be found.
+    std::error_code ec;
+    const std::string gameFile = o.gameFile.empty() ? std::string() : std::filesystem::absolute(o.gameFile, ec).string();
+    ProgramState program;
+    startUp(program);
+    if (!gameFile.empty()) {
+        // A game that cannot be played ends the program at once, without the goodbye.
+        if (!playFromCommandLine(program, gameFile)) return 0;
+    } else {
+        mainMenu(program);
+    }
+    shutDown(program);
+    return 0;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -121,7 +164,7 @@ int run(int argc, char** argv) {
         base::warn(parsed.error());
         return 2;
     }
-    Session session{*parsed, nullptr};
+    Session session{*parsed, nullptr, std::nullopt, std::nullopt};
     const CommandLine& o = session.options;
     if (o.help) {
         printUtf8(stdout, usageText());
@@ -186,15 +229,13 @@ int run(int argc, char** argv) {
 
     console::ConsoleSetup setup;
     setup.audio = session.audio.get();
-    setup.onShutdown = [] {
-        finish();
-        std::exit(0);
-    };
+    setup.onShutdown = keepLastScreen;
     setup.openBraille = [] { return platform::BrailleDisplay::open(); };
     setup.makeBackend = [backend, &script](const console::VideoSettings& settings) {
         return makeBackend(backend, settings, std::move(script));
     };
     console::configureConsole(std::move(setup));
+    platform::watchEndingSignals();
 
     // Headless runs speak into the transcript unless a real synthesizer is asked for.
     std::string speechName = o.speech.empty() ? (backend == "headless" ? "transcript" : "espeak") : o.speech;
@@ -211,31 +252,19 @@ int run(int argc, char** argv) {
     }
     console::configureSpeech(std::move(speech));
 
-    prepareDataDirectory();
-    if (o.scriptFile) {
-        // Headless, nobody sees the screen: what the script writes goes to standard output.
-        std::FILE* echo = backend == "headless" ? stdout : nullptr;
-        const int status = o.scriptFile->empty() ? runInteractiveCommand(echo)
-                                                 : runScriptCommand(*o.scriptFile, o.label, echo);
-        finish();
-        return status;
+    // The one place that catches the program's early end (console::ProgramEnding): the
+    // window closed, the key script ran out, SIGTERM or SIGHUP. By the time it gets here every
+    // widget has put its screen back and the owners of unsaved work have saved it.
+    int status = 0;
+    try {
+        status = runInConsole(o, backend);
+    } catch (const console::ProgramEnding& ending) {
+        status = ending.status();
     }
-    // Start-up moves into the games root: a game named relative to where we were started
-    // must still be found.
-    std::error_code ec;
-    const std::string gameFile = o.gameFile.empty() ? std::string() : std::filesystem::absolute(o.gameFile, ec).string();
-    ProgramState program;
-    startUp(program);
-    if (!gameFile.empty()) {
-        // A game that cannot be played ends the program at once, without the goodbye.
-        if (!playFromCommandLine(program, gameFile)) {
-            finish();
-            return 0;
-        }
-    } else {
-        mainMenu(program);
-    }
-    shutDown(program);
+    finish();
+    // A signal that came after the last wait still decides how the program ends.
+    if (const int signal = platform::takeEndingSignal()) status = 128 + signal;
+    return status;
 }
 
 }  // namespace app

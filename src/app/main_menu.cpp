@@ -103,7 +103,7 @@ void shutDown(ProgramState&) {
     console::delayMs(1000);
     console::speechShutdown();
     console::setWindowTitle("Programa terminado");
-    console::consoleShutdown();
+    console::finishConsole();
 }
 
 }  // namespace app

@@ -21,8 +21,9 @@ void mainMenu(ProgramState& program);
 // Plays the game named on the command line (a system path). False when it could not be
 // played: the program then ends at once, without its goodbye.
 bool playFromCommandLine(ProgramState& program, const std::string& systemPath);
-// Says goodbye, waits a second, stops speech and closes the window.
-[[noreturn]] void shutDown(ProgramState& program);
+// Says goodbye, waits a second, stops speech and leaves the window quiet; the program then
+// returns from app::run, which closes it.
+void shutDown(ProgramState& program);
 
 inline constexpr const char* kVersion = "4.3";
 inline constexpr const char* kWindowTitle = "Ludomar";

@@ -1,8 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -13,6 +14,7 @@
 #include "console/key_translation.h"
 #include "console/tone.h"
 #include "base/log.h"
+#include "platform/ending_signals.h"
 #include "platform/headless_backend.h"
 #include "platform/renderer.h"
 
@@ -50,6 +52,8 @@ struct ConsoleState {
     std::vector<uint8_t> brailleKeys;
     std::optional<platform::MagnifiedLine> magnified;
     bool magnifiedChanged = false;  // shown or removed since the backend last saw it
+    std::optional<int> endStatus;   // the program is ending early, with this exit status
+    bool endAnnounced = false;      // the hooks and onShutdown have been called for it
 
     explicit ConsoleState(const VideoSettings& s) : settings(s), screen(s.startAttribute()) {}
 };
@@ -62,6 +66,7 @@ std::unique_ptr<ConsoleState> g_console;
 void beep();
 void present();
 void showCursorRowInBraille(uint32_t dirtyRows);
+void noticeEnd(ConsoleState& c, int status);
 
 ConsoleState& state() {
     if (!g_console) {
@@ -152,6 +157,8 @@ void beep() {
 
 void pump(bool blockingForKey) {
     ConsoleState& c = state();
+    if (c.endStatus) noticeEnd(c, *c.endStatus);
+    if (const int signal = platform::takeEndingSignal()) noticeEnd(c, 128 + signal);
     if (auto* audio = audioOutput()) audio->pump();
     c.events.clear();
     c.backend->poll({blockingForKey, c.queue.empty()}, c.events);
@@ -175,7 +182,7 @@ void pump(bool blockingForKey) {
         int before = c.translator.braille().mode();
         switch (c.translator.handle(e, c.queue)) {
             case KeyAction::None: break;
-            case KeyAction::Shutdown: consoleShutdown();
+            case KeyAction::Shutdown: noticeEnd(c, 0); break;
             case KeyAction::BrailleModeChanged:
                 brailleTones(c.translator.braille().mode(), before != 0);
                 break;
@@ -268,6 +275,11 @@ uint8_t readChar() {
         c.waitingForKey = true;
         pump(true);
         while (c.queue.empty()) {
+            if (c.endStatus) {
+                // A destructor waiting while the program unwinds: no key will come.
+                c.waitingForKey = false;
+                return 27;
+            }
             c.backend->waitForEvents({true, true}, kWaitStepMs);
             pump(true);
         }
@@ -483,15 +495,81 @@ void setMediaNotifyHook(MediaNotifyHook hook) { state().mediaHook = std::move(ho
 void postMediaNotice(int flags, int deviceId) { state().mediaNotices.push_back({flags, deviceId}); }
 void setMediaPoll(std::function<void()> poll) { g_mediaPoll = std::move(poll); }
 
-void consoleShutdown() {
+void finishConsole() {
     if (g_console) {
         g_console->waitingForKey = false;
         g_console->queue.clear();
         present();
     }
     stopTone();
-    if (g_setup.onShutdown) g_setup.onShutdown();
-    std::exit(0);
+}
+
+namespace {
+
+struct Hooks {
+    int nextId = 1;
+    std::vector<std::pair<int, std::function<void()>>> list;
+};
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+// Each hook once; one that fails or waits does not keep the others from saving.
+void askOwners() {
+    // A copy: a hook's owner may go away while it runs.
+    const auto list = hooks().list;
+    for (const auto& [id, save] : list) {
+        try {
+            save();
+        } catch (...) {
+            // Nothing to tell and nobody to tell it to: the program is ending.
+        }
+    }
+}
+
+// The program must end with `status`. Outside an unwinding this throws ProgramEnding, after
+// the owners of unsaved work and onShutdown have had their turn (once); inside one (a
+// destructor's wait) it only notes the end, which the next wait throws.
+void noticeEnd(ConsoleState& c, int status) {
+    if (!c.endStatus) c.endStatus = status;
+    if (std::uncaught_exceptions() > 0) return;
+    if (!c.endAnnounced) {
+        c.endAnnounced = true;
+        c.waitingForKey = false;
+        c.queue.clear();
+        present();
+        stopTone();
+        askOwners();
+        if (g_setup.onShutdown) {
+            try {
+                g_setup.onShutdown();
+            } catch (...) {
+                // Not the program's own end (a test's): the console goes on as it was.
+                c.endStatus.reset();
+                c.endAnnounced = false;
+                throw;
+            }
+        }
+        // What the program writes as it unwinds (widgets putting the screen back) is not part
+        // of what the run showed.
+        writeTap() = nullptr;
+    }
+    throw ProgramEnding(*c.endStatus);
+}
+
+}  // namespace
+
+void endProgram(int status) { noticeEnd(state(), status); }
+
+EndingHook::EndingHook(std::function<void()> save) : m_id(hooks().nextId++) {
+    hooks().list.emplace_back(m_id, std::move(save));
+}
+
+EndingHook::~EndingHook() {
+    auto& list = hooks().list;
+    std::erase_if(list, [this](const auto& entry) { return entry.first == m_id; });
 }
 
 }  // namespace console

@@ -30,7 +30,10 @@ struct ConsoleSetup {
     platform::AudioOutput* audio = nullptr;  // not owned; no sound when null
     // Opens the braille display when the window is created (none when not set or null).
     std::function<std::unique_ptr<platform::BrailleDisplay>()> openBraille;
-    // Ends the program after the console has shut down (the default exits with status 0).
+    // Called once when the program begins to end early (see ProgramEnding), in the wait that
+    // noticed it, after the ending hooks and before anything unwinds: the screen is still what
+    // the user last saw (the program keeps it for --screen). Tests may throw an exception of
+    // their own here, and batch commands end the process their own way.
     std::function<void()> onShutdown;
 };
 void configureConsole(ConsoleSetup setup);
@@ -147,7 +150,54 @@ void postMediaNotice(int flags, int deviceId);
 // notices are delivered: its engine's events and video frames. Empty to stop.
 void setMediaPoll(std::function<void()> poll);
 
-// Hides the caret, drains the keys, closes the window and ends the program.
-[[noreturn]] void consoleShutdown();
+// The window's last moment at the program's normal end: hides the caret, drains the keys and
+// silences the tone. The window itself closes when the program resets the console.
+void finishConsole();
+
+// --- ending early ---
+// The program must end before its time: the window was closed, the key script ran out, or
+// SIGTERM or SIGHUP came (noticed by the waits, never where the signal lands). The wait that
+// notices it asks the owners of unsaved work first (EndingHook), then throws ProgramEnding,
+// which unwinds the program to app::run, the one place that catches it: on the way out every
+// widget puts its screen back and every scope closes. Module code lets it through: no catch
+// (...) around code that waits, and never an error result made of it. It is no
+// std::exception, so handlers of those let it by.
+//
+// The end stays: should something stop it on the way, the next wait throws it again. A wait
+// inside a destructor while it unwinds does not throw; it waits no more for keys (they read
+// as Esc).
+class ProgramEnding {
+public:
+    explicit ProgramEnding(int status = 0) : m_status(status) {}
+    // What the program exits with: 0 for a closed window or a key script that ran out, 128 +
+    // the signal's number for a signal.
+    int status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+// Ends the program early from here with exit status `status`, as a closed window does: the
+// hooks, then ProgramEnding. Not for destructors: while another exception unwinds, the end is
+// only noted, and comes with the next wait.
+void endProgram(int status);
+
+// Work the program would lose if it ended now (a game being edited): its owner keeps an
+// EndingHook for as long as it has something to save. When the program ends early, each hook
+// registered then runs once, in the wait that noticed the end, before anything unwinds, so
+// that it sees the program as the user last saw it. A hook saves and returns: it neither
+// draws nor waits (a wait inside it ends the hook at once), and it names files by their full
+// path (a widget may have entered another folder). Nothing runs at the normal end: there the
+// owner asks the user itself.
+class EndingHook {
+public:
+    explicit EndingHook(std::function<void()> save);
+    ~EndingHook();
+    EndingHook(const EndingHook&) = delete;
+    EndingHook& operator=(const EndingHook&) = delete;
+
+private:
+    int m_id;
+};
 
 }  // namespace console

@@ -32,28 +32,6 @@ constexpr int kCurrentColor = 14;
 constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8;
 using keycode::kCtrlF5, keycode::kCtrlF9, keycode::kF5;
 
-struct FileListState {
-    std::vector<FileEntry> entries;
-    int x1 = 1, y1 = 1, x2 = 80, y2 = 25;
-    int firstVisible = 0;
-    std::string prefix;
-    std::string searchText;  // kept for Ctrl+F5
-    std::optional<SavedArea> savedArea;
-    uint8_t savedAttribute = 0x0F;
-    int savedColumn = 1, savedRow = 1;
-    std::string chosenSystemPath;
-};
-
-FileListState& state() {
-    static FileListState s;
-    return s;
-}
-
-int count() { return static_cast<int>(state().entries.size()); }
-bool inList(int index) { return index >= 0 && index < count(); }
-int rows() { return std::max(state().y2 - state().y1 + 1, 1); }
-int width() { return std::max(state().x2 - state().x1 + 1, 0); }
-
 // --- patterns ---
 
 // A single vowel stands for itself and its accented forms (code page 1252), so that "a"
@@ -142,41 +120,6 @@ int normalColor(const FileEntry& e) {
     return kPlainColor;
 }
 
-void drawEntry(int index, int color) {
-    FileListState& s = state();
-    const int row = s.y1 + index - s.firstVisible;
-    if (!inList(index) || row < s.y1 || row > s.y2) return;
-    std::string text = s.prefix + s.entries[index].name;
-    text.resize(static_cast<size_t>(width()), ' ');
-    setBackColor(kBackground);
-    setForeColor(color);
-    moveCursor(s.x1, row);
-    write(text);
-    moveCursor(s.x1 + static_cast<int>(s.prefix.size()), row);
-}
-
-// Rows below the last entry are left as they are.
-void drawWindow() {
-    const FileListState& s = state();
-    for (int r = 0; r < rows(); ++r) {
-        const int index = s.firstVisible + r;
-        if (!inList(index)) break;
-        drawEntry(index, normalColor(s.entries[index]));
-    }
-}
-
-void scrollTo(int index) {
-    FileListState& s = state();
-    const int before = s.firstVisible;
-    if (index < s.firstVisible) s.firstVisible = index;
-    else if (index > s.firstVisible + rows() - 1) s.firstVisible = index - rows() + 1;
-    if (s.firstVisible != before) drawWindow();
-}
-
-void setMarks(int from, int to, uint8_t mark) {
-    for (int i = std::max(from, 0); i <= std::min(to, count() - 1); ++i) state().entries[i].mark = mark;
-}
-
 // --- search ---
 
 bool isSearchByte(uint8_t c) { return (c >= 32 && c <= 221) || c >= 224; }
@@ -214,13 +157,57 @@ bool readSearchText(std::string& text) {
 
 std::string searchFold(std::string_view text) { return base::foldUpper(base::upperCaseText(text)); }
 
-void search(int& index, bool repeat, bool containing) {
-    FileListState& s = state();
-    if (!repeat && !readSearchText(s.searchText)) return;
-    if (s.searchText.empty()) return;
-    const std::string wanted = searchFold(s.searchText);
+using platform::changeDirectory;
+using platform::currentDirectory;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+FileList::~FileList() {
+    // A list that goes away with its window up (the program ending inside, say) puts the
+    // screen back; once the console is gone there is nothing to put back.
+    if (m_areaSaved && consoleCreated()) restoreArea();
+}
+
+void FileList::drawEntry(int index, int color) {
+    const int row = m_y1 + index - m_firstVisible;
+    if (!inList(index) || row < m_y1 || row > m_y2) return;
+    std::string text = m_prefix + m_entries[index].name;
+    text.resize(static_cast<size_t>(width()), ' ');
+    setBackColor(kBackground);
+    setForeColor(color);
+    moveCursor(m_x1, row);
+    write(text);
+    moveCursor(m_x1 + static_cast<int>(m_prefix.size()), row);
+}
+
+// Rows below the last entry are left as they are.
+void FileList::drawWindow() {
+    for (int r = 0; r < rows(); ++r) {
+        const int index = m_firstVisible + r;
+        if (!inList(index)) break;
+        drawEntry(index, normalColor(m_entries[index]));
+    }
+}
+
+void FileList::scrollTo(int index) {
+    const int before = m_firstVisible;
+    if (index < m_firstVisible) m_firstVisible = index;
+    else if (index > m_firstVisible + rows() - 1) m_firstVisible = index - rows() + 1;
+    if (m_firstVisible != before) drawWindow();
+}
+
+void FileList::setMarks(int from, int to, uint8_t mark) {
+    for (int i = std::max(from, 0); i <= std::min(to, count() - 1); ++i) m_entries[i].mark = mark;
+}
+
+void FileList::search(int& index, bool repeat, bool containing) {
+    if (!repeat && !readSearchText(m_searchText)) return;
+    if (m_searchText.empty()) return;
+    const std::string wanted = searchFold(m_searchText);
     for (int i = std::max(index + 1, 0); i < count(); ++i) {
-        const std::string name = searchFold(s.entries[i].name);
+        const std::string name = searchFold(m_entries[i].name);
         if (containing ? name.find(wanted) != std::string::npos : name.starts_with(wanted)) {
             index = i;
             playSoundFile("_ACHEI");
@@ -230,9 +217,9 @@ void search(int& index, bool repeat, bool containing) {
     playSoundFile("_NAOACH");
 }
 
-void moveDown(int& index, bool shift) {
+void FileList::moveDown(int& index, bool shift) {
     if (shift && inList(index)) {
-        FileEntry& e = state().entries[index];
+        FileEntry& e = m_entries[index];
         if (!e.mark) playBeep();
         e.mark = 1;
         setMarks(index + 1, index + 1, 1);
@@ -240,26 +227,18 @@ void moveDown(int& index, bool shift) {
     ++index;
 }
 
-void moveUp(int& index, bool shift) {
+void FileList::moveUp(int& index, bool shift) {
     if (shift && inList(index)) {
-        FileEntry& e = state().entries[index];
+        FileEntry& e = m_entries[index];
         if (e.mark) playClick();
         e.mark = 0;
     }
     --index;
 }
 
-using platform::changeDirectory;
-using platform::currentDirectory;
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
-int buildFileListIn(const std::string& systemFolder, std::string_view patterns, int mask) {
-    FileListState& s = state();
-    s.entries.clear();
-    s.firstVisible = 0;
+int FileList::buildIn(const std::string& systemFolder, std::string_view patterns, int mask) {
+    m_entries.clear();
+    m_firstVisible = 0;
 
     std::vector<std::string> masks;
     size_t from = 0;
@@ -288,18 +267,18 @@ int buildFileListIn(const std::string& systemFolder, std::string_view patterns, 
         for (size_t i = 0; i < found.size(); ++i) {
             if (taken[i] || !platform::matchesPattern(found[i].name, m)) continue;
             taken[i] = true;
-            s.entries.push_back(found[i]);
+            m_entries.push_back(found[i]);
         }
     }
     return count();
 }
 
-int buildFileList(std::string_view patterns, int mask) { return buildFileListIn("", patterns, mask); }
+int FileList::build(std::string_view patterns, int mask) { return buildIn("", patterns, mask); }
 
 bool fileNameBefore(std::string_view a, std::string_view b) { return nameKey(a) < nameKey(b); }
 
-void sortFileList(int kind) {
-    std::vector<FileEntry>& entries = state().entries;
+void FileList::sort(int kind) {
+    std::vector<FileEntry>& entries = m_entries;
     struct Keyed {
         std::string primary;  // the extension, for kind 1
         int64_t number = 0;   // the size or the time, for kinds 2 and 3
@@ -325,46 +304,41 @@ void sortFileList(int kind) {
     entries = std::move(sorted);
 }
 
-void freeFileList() {
-    state().entries.clear();
-    state().entries.shrink_to_fit();
-    state().firstVisible = 0;
+void FileList::clear() {
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    m_firstVisible = 0;
 }
 
-const std::vector<FileEntry>& fileList() { return state().entries; }
-std::vector<FileEntry>& mutableFileList() { return state().entries; }
-
-void setFileListWindow(int x1, int y1, int x2, int y2) {
-    FileListState& s = state();
-    s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2;
-    s.firstVisible = 0;
-    s.prefix = y2 > y1 ? " " : "";
+void FileList::setWindow(int x1, int y1, int x2, int y2) {
+    m_x1 = x1, m_y1 = y1, m_x2 = x2, m_y2 = y2;
+    m_firstVisible = 0;
+    m_prefix = y2 > y1 ? " " : "";
 }
 
-void saveFileListArea() {
-    FileListState& s = state();
+void FileList::saveArea() {
     // The window's coordinates are the text window's; the saved cells are the screen's.
     const auto& w = screen().textWindow();
-    s.savedArea.emplace(w.left + s.x1, w.top + s.y1, w.left + s.x2, w.top + s.y2);
-    s.savedAttribute = textAttribute();
-    s.savedColumn = cursorColumn();
-    s.savedRow = cursorRow();
+    m_savedArea.emplace(w.left + m_x1, w.top + m_y1, w.left + m_x2, w.top + m_y2);
+    m_savedAttribute = textAttribute();
+    m_savedColumn = cursorColumn();
+    m_savedRow = cursorRow();
+    m_areaSaved = true;
 }
 
-void restoreFileListArea() {
-    FileListState& s = state();
+void FileList::restoreArea() {
+    m_areaSaved = false;
     removeMagnifiedText();
-    if (s.savedArea) {
-        s.savedArea->restore();
-        s.savedArea.reset();
+    if (m_savedArea) {
+        m_savedArea->restore();
+        m_savedArea.reset();
     }
-    setForeColor(s.savedAttribute & 15);
-    setBackColor(s.savedAttribute >> 4);
-    moveCursor(s.savedColumn, s.savedRow);
+    setForeColor(m_savedAttribute & 15);
+    setBackColor(m_savedAttribute >> 4);
+    moveCursor(m_savedColumn, m_savedRow);
 }
 
-void runFileList(int& index, uint8_t& character, uint8_t& extended) {
-    FileListState& s = state();
+void FileList::run(int& index, uint8_t& character, uint8_t& extended) {
     const int n = count();
     index = std::clamp(index, 0, std::max(n - 1, 0));
     if (inList(index)) scrollTo(index);
@@ -376,11 +350,11 @@ void runFileList(int& index, uint8_t& character, uint8_t& extended) {
         bool ending = false;
         uint8_t spelling = 0;  // Left or Right: the name is spelled
         if (!firstPass) {
-            if (inList(index)) drawEntry(index, normalColor(s.entries[index]));
+            if (inList(index)) drawEntry(index, normalColor(m_entries[index]));
             if (ch != 0) {
                 switch (ch) {
                     case ' ':
-                        if (inList(index)) s.entries[index].mark ^= 1;
+                        if (inList(index)) m_entries[index].mark ^= 1;
                         break;
                     case '+': setMarks(index, index, 1); break;
                     case '-': setMarks(index, index, 0); break;
@@ -443,10 +417,10 @@ void runFileList(int& index, uint8_t& character, uint8_t& extended) {
         index = std::clamp(index, -1, n);
         if (index == -1 || index == n) {
             playBeep();
-            moveCursor(s.x2, s.y2);
+            moveCursor(m_x2, m_y2);
             removeMagnifiedText();
         } else if (!ending) {
-            const FileEntry& e = s.entries[index];
+            const FileEntry& e = m_entries[index];
             scrollTo(index);
             showMagnifiedText(e.name, 1);
             drawEntry(index, kCurrentColor);
@@ -478,11 +452,11 @@ void runFileList(int& index, uint8_t& character, uint8_t& extended) {
     extended = ext;
 }
 
-int pickFromFileList(int start) {
+int FileList::pick(int start) {
     int index = start;
     for (;;) {
         uint8_t ch = 0, ext = 0;
-        runFileList(index, ch, ext);
+        run(index, ch, ext);
         if (ch == kEsc) return -1;
         if (ch == kTab) return -2;
         if (ch == kEnter) return index;
@@ -490,10 +464,23 @@ int pickFromFileList(int start) {
     }
 }
 
-std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2) {
-    FileListState& s = state();
-    s.chosenSystemPath.clear();
+namespace {
+
+std::string g_chosenSystemPath;
+int g_lastFileNameKey = 0;
+
+// The folder chooseFile enters is left again on every way out, the program ending included.
+struct FolderScope {
     const std::string remembered = currentDirectory();
+    ~FolderScope() { changeDirectory(remembered); }
+};
+
+}  // namespace
+
+std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2) {
+    g_chosenSystemPath.clear();
+    const FolderScope folderScope;
+    const std::string& remembered = folderScope.remembered;
 
     size_t split = 0;
     for (size_t i = 0; i < pathAndPatterns.size(); ++i)
@@ -504,38 +491,32 @@ std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_v
     const std::string here = currentDirectory();
 
     std::string result;
-    if (buildFileList(patterns, mask) > 0) {
-        sortFileList(sort);
+    FileList list;
+    if (list.build(patterns, mask) > 0) {
+        list.sort(sort);
         if (x2 == 80 && y2 == 25) x2 = 79;  // the last cell of the screen is never written
-        setFileListWindow(x1, y1, x2, y2);
-        saveFileListArea();
-        const int chosen = pickFromFileList(0);
+        list.setWindow(x1, y1, x2, y2);
+        list.saveArea();
+        const int chosen = list.pick(0);
         if (chosen == -2) {
             result = kChooseTab;
-        } else if (inList(chosen)) {
-            const FileEntry& e = s.entries[chosen];
+        } else if (chosen >= 0 && chosen < int(list.entries().size())) {
+            const FileEntry& e = list.entries()[size_t(chosen)];
             result = e.longName;
             if (here != remembered) {
                 std::string folder = directory;
                 if (!folder.empty() && !isSeparator(folder.back())) folder += '/';
                 result = folder + result;
             }
-            s.chosenSystemPath = base::joinPath(here, e.systemName);
+            g_chosenSystemPath = base::joinPath(here, e.systemName);
         }
-        freeFileList();
-        restoreFileListArea();
-    } else {
-        freeFileList();
+        list.clear();
+        list.restoreArea();
     }
-    changeDirectory(remembered);
     return result;
 }
 
-const std::string& chosenSystemPath() { return state().chosenSystemPath; }
-
-namespace {
-int g_lastFileNameKey = 0;
-}  // namespace
+const std::string& chosenSystemPath() { return g_chosenSystemPath; }
 
 int lastFileNameKey() { return g_lastFileNameKey; }
 

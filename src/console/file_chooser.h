@@ -3,18 +3,22 @@
 // The file list: the names of a folder that match some patterns, shown in a rectangle of the
 // screen, spoken as the cursor reaches them, marked for choosing several at once, and found
 // by a spoken search on their beginning or any part of them. chooseFile and readFileName do
-// the whole cycle; screens that need the marks (importing several files) call the steps
-// themselves: build, sort, set the window, save the area, runFileList in their own loop,
-// restore the area, free. One list at a time.
+// the whole cycle; screens that need the marks (importing several files) make a FileList and
+// call the steps themselves: build, sort, set the window, save the area, run in their own
+// loop, restore the area.
 //
 // Names on disk are UTF-8; the list shows them in code page 1252. A name that code page 1252
 // cannot show is still listed (with '?' for what it lacks) and its system name is kept, so the
 // file it names can still be opened.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/saved_area.h"
 
 namespace console {
 
@@ -37,36 +41,72 @@ struct FileEntry {
     uint8_t mark = 0;
 };
 
-// Lists the entries of the current folder matching `patterns` ("|"-separated; a single vowel
-// stands for itself and its accented forms; a pattern without "." is a name prefix) that the
-// attribute mask admits. Replaces the current list; returns how many entries it holds.
-int buildFileList(std::string_view patterns, int mask);
-// The same in folder `systemFolder` (UTF-8; "" is the current folder).
-int buildFileListIn(const std::string& systemFolder, std::string_view patterns, int mask);
-// 0 by name, 1 by extension then name, 2 by size, 3 by time (both ascending, ties by name).
-void sortFileList(int kind);
-void freeFileList();
-
-const std::vector<FileEntry>& fileList();
-std::vector<FileEntry>& mutableFileList();
-
 // The name order: folded to plain capitals, a leading run of digits compared as a number.
 // True when `a` sorts before `b`.
 bool fileNameBefore(std::string_view a, std::string_view b);
 
-// Columns x1..x2, rows y1..y2 (1-based); the first visible entry becomes 0.
-void setFileListWindow(int x1, int y1, int x2, int y2);
-// Keeps the cells under the window, the attribute and the cursor; puts them back (and takes
-// away the magnified name).
-void saveFileListArea();
-void restoreFileListArea();
+// One list of files: built from a folder, sorted, shown in a window of the screen and walked.
+// Each FileList is its own, so a list may be open while another waits. The cells under the
+// window, kept by saveArea, come back with restoreArea or, at the latest, when the list goes
+// away (the program ending inside included).
+class FileList {
+public:
+    FileList() = default;
+    ~FileList();
+    FileList(const FileList&) = delete;
+    FileList& operator=(const FileList&) = delete;
 
-// One interaction with the list, from entry `index` (0-based), until a key it does not
-// handle: that key comes back in `character` (0 for an extended key, with its code in
-// `extended`). On return `index` is −1 when no entry is chosen (moved past either end, or Esc).
-void runFileList(int& index, uint8_t& character, uint8_t& extended);
-// Runs the list until Esc (−1), Tab (−2) or Enter (the index, −1 outside the list).
-int pickFromFileList(int start);
+    // Lists the entries of the current folder matching `patterns` ("|"-separated; a single
+    // vowel stands for itself and its accented forms; a pattern without "." is a name prefix)
+    // that the attribute mask admits. Replaces the list; returns how many entries it holds.
+    int build(std::string_view patterns, int mask);
+    // The same in folder `systemFolder` (UTF-8; "" is the current folder).
+    int buildIn(const std::string& systemFolder, std::string_view patterns, int mask);
+    // 0 by name, 1 by extension then name, 2 by size, 3 by time (both ascending, ties by name).
+    void sort(int kind);
+    void clear();
+
+    const std::vector<FileEntry>& entries() const { return m_entries; }
+    std::vector<FileEntry>& entries() { return m_entries; }
+
+    // Columns x1..x2, rows y1..y2 (1-based); the first visible entry becomes 0.
+    void setWindow(int x1, int y1, int x2, int y2);
+    // Keeps the cells under the window, the attribute and the cursor; restoreArea puts them
+    // back (and takes away the magnified name).
+    void saveArea();
+    void restoreArea();
+
+    // One interaction with the list, from entry `index` (0-based), until a key it does not
+    // handle: that key comes back in `character` (0 for an extended key, with its code in
+    // `extended`). On return `index` is −1 when no entry is chosen (moved past either end, or
+    // Esc).
+    void run(int& index, uint8_t& character, uint8_t& extended);
+    // Runs the list until Esc (−1), Tab (−2) or Enter (the index, −1 outside the list).
+    int pick(int start);
+
+private:
+    int count() const { return static_cast<int>(m_entries.size()); }
+    bool inList(int index) const { return index >= 0 && index < count(); }
+    int rows() const { return std::max(m_y2 - m_y1 + 1, 1); }
+    int width() const { return std::max(m_x2 - m_x1 + 1, 0); }
+    void drawEntry(int index, int color);
+    void drawWindow();
+    void scrollTo(int index);
+    void setMarks(int from, int to, uint8_t mark);
+    void moveDown(int& index, bool shift);
+    void moveUp(int& index, bool shift);
+    void search(int& index, bool repeat, bool containing);
+
+    std::vector<FileEntry> m_entries;
+    int m_x1 = 1, m_y1 = 1, m_x2 = 80, m_y2 = 25;
+    int m_firstVisible = 0;
+    std::string m_prefix;
+    std::string m_searchText;  // kept for Ctrl+F5
+    bool m_areaSaved = false;
+    std::optional<SavedArea> m_savedArea;
+    uint8_t m_savedAttribute = 0x0F;
+    int m_savedColumn = 1, m_savedRow = 1;
+};
 
 inline constexpr std::string_view kChooseTab = "@TAB@";
 // Lists the files of `pathAndPatterns` ("folder/patterns", either separator) in columns

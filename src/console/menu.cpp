@@ -21,39 +21,9 @@ constexpr int kNormalColor = 15;
 constexpr int kCurrentColor = 14;
 using keycode::kCtrlF9;  // with Alt: the screen magnifier
 
-struct MenuState {
-    int column = 1, row = 1, width = 1, height = 1;
-    int firstVisible = 1;
-    std::vector<TOpcoes> items;
-    int savedColumn = 1, savedRow = 1;
-    uint8_t savedAttribute = 0x0F;
-    std::optional<SavedArea> saved;
-    std::string choiceText;
-};
-
-MenuState& menu() {
-    static MenuState state;
-    return state;
-}
-
 // Screen rows and columns of the text window's cells (the box is placed in window terms).
 int absoluteColumn(int column) { return screen().textWindow().left + column; }
 int absoluteRow(int row) { return screen().textWindow().top + row; }
-
-int itemRow(const MenuState& m, int item) { return m.row + item - m.firstVisible; }
-
-void drawItem(const MenuState& m, int item, int color) {
-    std::string text = m.items[item - 1].texto;
-    text.resize(static_cast<size_t>(m.width), ' ');  // padded to the box, never past it
-    moveCursor(m.column, itemRow(m, item));
-    setForeColor(color);
-    write(text);
-}
-
-void drawVisibleItems(const MenuState& m) {
-    const int count = static_cast<int>(m.items.size());
-    for (int n = m.firstVisible; n <= count && itemRow(m, n) <= kRows; ++n) drawItem(m, n, kNormalColor);
-}
 
 // The bytes that never start a search: blanks, punctuation other than * + - /, and
 // everything above Z once upper-cased (accented letters included).
@@ -62,19 +32,6 @@ bool searchable(uint8_t upper) {
     if (upper >= 27 && upper <= 41) return false;
     if (upper >= 58 && upper <= 64) return false;
     return upper < 91;
-}
-
-// The first item after `current` whose text (leading blanks aside) starts with `upper`;
-// the search does not wrap, so nothing found runs past the end.
-int searchFrom(const MenuState& m, int current, uint8_t upper) {
-    const int count = static_cast<int>(m.items.size());
-    for (int n = current + 1; n <= count; ++n) {
-        const std::string& text = m.items[n - 1].texto;
-        const size_t start = text.find_first_not_of(' ');
-        if (start != std::string::npos && base::upperCaseByte(static_cast<uint8_t>(text[start])) == upper)
-            return n;
-    }
-    return count + 1;
 }
 
 void announce(const TOpcoes& item, bool spell) {
@@ -93,74 +50,91 @@ void announce(const TOpcoes& item, bool spell) {
     }
 }
 
-// Puts back what menuBegin found, on every way out of menuSelect: the screen under the box,
+// Puts back what the menu found, on every way out of select: the screen under the box,
 // then the attribute and the cursor. The items go too.
 struct MenuScope {
     std::optional<SavedArea> box;
     std::optional<SavedArea> below;
+    uint8_t attribute;
+    int column, row;
+    std::vector<TOpcoes>& items;
     ~MenuScope() {
         below.reset();
         box.reset();
-        MenuState& m = menu();
-        setForeColor(m.savedAttribute & 15);
-        setBackColor(m.savedAttribute >> 4);
-        moveCursor(m.savedColumn, m.savedRow);
+        setForeColor(attribute & 15);
+        setBackColor(attribute >> 4);
+        moveCursor(column, row);
         removeMagnifiedText();
-        m.items.clear();
+        items.clear();
     }
 };
 
 }  // namespace
 
-void menuBegin(int column, int row, int width, int backColor, int height) {
-    MenuState& m = menu();
-    m.savedColumn = cursorColumn();
-    m.savedRow = cursorRow();
-    m.savedAttribute = textAttribute();
+Menu::Menu(int column, int row, int width, int backColor, int height)
+    : m_savedColumn(cursorColumn()), m_savedRow(cursorRow()), m_savedAttribute(textAttribute()) {
     if (column + width > kColumns) column = kColumns - width;
     if (row + height > kRows) row = kRows - height + 1;
-    m.column = std::max(column, 1);
-    m.row = std::max(row, 1);
-    m.width = std::max(width, 0);
-    m.height = std::max(height, 0);
-    m.firstVisible = 1;
+    m_column = std::max(column, 1);
+    m_row = std::max(row, 1);
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
     setBackColor(backColor);
-    m.items.clear();
-    m.items.reserve(100);
-    m.saved.reset();
-    m.saved.emplace(absoluteColumn(m.column), absoluteRow(m.row), absoluteColumn(m.column + m.width - 1),
-                    absoluteRow(std::min(m.row + m.height - 1, kRows)));
+    m_items.reserve(100);
+    m_saved.emplace(absoluteColumn(m_column), absoluteRow(m_row), absoluteColumn(m_column + m_width - 1),
+                    absoluteRow(std::min(m_row + m_height - 1, kRows)));
 }
 
-void menuAdd(std::string_view soundCode, std::string_view text) {
-    MenuState& m = menu();
-    if (m.items.size() == m.items.capacity()) m.items.reserve(m.items.size() + 100);
-    m.items.push_back({static_cast<int>(m.items.size()) + 1, std::string(soundCode), std::string(text)});
+void Menu::add(std::string_view soundCode, std::string_view text) {
+    if (m_items.size() == m_items.capacity()) m_items.reserve(m_items.size() + 100);
+    m_items.push_back({static_cast<int>(m_items.size()) + 1, std::string(soundCode), std::string(text)});
 }
 
-const std::string& menuChoiceText() { return menu().choiceText; }
+void Menu::drawItem(int item, int color) const {
+    std::string text = m_items[item - 1].texto;
+    text.resize(static_cast<size_t>(m_width), ' ');  // padded to the box, never past it
+    moveCursor(m_column, itemRow(item));
+    setForeColor(color);
+    write(text);
+}
 
-int menuSelect() {
-    MenuState& m = menu();
-    MenuScope scope;
-    scope.box = std::move(m.saved);
-    m.saved.reset();
-    const int count = static_cast<int>(m.items.size());
+void Menu::drawVisibleItems() const {
+    const int count = static_cast<int>(m_items.size());
+    for (int n = m_firstVisible; n <= count && itemRow(n) <= kRows; ++n) drawItem(n, kNormalColor);
+}
+
+// The first item after `current` whose text (leading blanks aside) starts with `upper`;
+// the search does not wrap, so nothing found runs past the end.
+int Menu::searchFrom(int current, uint8_t upper) const {
+    const int count = static_cast<int>(m_items.size());
+    for (int n = current + 1; n <= count; ++n) {
+        const std::string& text = m_items[n - 1].texto;
+        const size_t start = text.find_first_not_of(' ');
+        if (start != std::string::npos && base::upperCaseByte(static_cast<uint8_t>(text[start])) == upper)
+            return n;
+    }
+    return count + 1;
+}
+
+int Menu::select() {
+    MenuScope scope{std::move(m_saved), std::nullopt, m_savedAttribute, m_savedColumn, m_savedRow, m_items};
+    m_saved.reset();
+    const int count = static_cast<int>(m_items.size());
     // Items beyond the box's height are drawn below it, down to the last row: keep those
     // cells too, so that they come back as well.
-    if (count > m.height && m.row + m.height <= kRows)
-        scope.below.emplace(absoluteColumn(m.column), absoluteRow(m.row + m.height),
-                            absoluteColumn(m.column + m.width - 1),
-                            absoluteRow(std::min(m.row + count - 1, kRows)));
-    m.choiceText.clear();
-    m.firstVisible = 1;
+    if (count > m_height && m_row + m_height <= kRows)
+        scope.below.emplace(absoluteColumn(m_column), absoluteRow(m_row + m_height),
+                            absoluteColumn(m_column + m_width - 1),
+                            absoluteRow(std::min(m_row + count - 1, kRows)));
+    m_choiceText.clear();
+    m_firstVisible = 1;
 
     int i = 1;
     uint8_t key = ' ';
     uint8_t extended = 0;
     bool firstPass = true;
     for (;;) {
-        if (count > 0) drawItem(m, i, kNormalColor);
+        if (count > 0) drawItem(i, kNormalColor);
         if (key == 13 || key == 27) break;
         if (!firstPass) {
             if (key == 0) {
@@ -181,7 +155,7 @@ int menuSelect() {
             } else if (key == 17) {  // Ctrl+Q: where am I
                 speakText(std::to_string(i) + " de " + std::to_string(count));
             } else if (const uint8_t upper = base::upperCaseByte(key); searchable(upper)) {
-                i = searchFrom(m, i, upper);
+                i = searchFrom(i, upper);
             }
         }
         if (count == 0 || i < 1) {
@@ -194,19 +168,19 @@ int menuSelect() {
         if (count > 0) {
             // The whole box is drawn when the menu opens, and again whenever it scrolls.
             bool redraw = firstPass;
-            if (itemRow(m, i) > kRows) {
-                m.firstVisible = i - (kRows - m.row);
+            if (itemRow(i) > kRows) {
+                m_firstVisible = i - (kRows - m_row);
                 redraw = true;
-            } else if (i < m.firstVisible) {
+            } else if (i < m_firstVisible) {
                 // Coming back above a scrolled-off top: the list scrolls back down.
-                m.firstVisible = i;
+                m_firstVisible = i;
                 redraw = true;
             }
-            if (redraw) drawVisibleItems(m);
-            drawItem(m, i, kCurrentColor);
+            if (redraw) drawVisibleItems();
+            drawItem(i, kCurrentColor);
             // The console's cursor stands on the item's first character.
-            showMagnifiedText(m.items[i - 1].texto, 1);
-            announce(m.items[i - 1], key == 0 && extended == keycode::kRight);
+            showMagnifiedText(m_items[i - 1].texto, 1);
+            announce(m_items[i - 1], key == 0 && extended == keycode::kRight);
         }
         firstPass = false;
         key = readChar();
@@ -216,14 +190,30 @@ int menuSelect() {
 
     int result = 0;
     if (key != 27 && count > 0 && i >= 1 && i <= count) {
-        drawItem(m, i, kCurrentColor);
+        drawItem(i, kCurrentColor);
         setForeColor(kNormalColor);
         result = i;
-        m.choiceText = m.items[i - 1].texto;
+        m_choiceText = m_items[i - 1].texto;
     }
-    moveCursor(1, std::min(itemRow(m, std::max(count, 1)) + 1, kRows));
+    moveCursor(1, std::min(itemRow(std::max(count, 1)) + 1, kRows));
     return result;
 }
+
+namespace {
+
+Menu& sharedMenu() {
+    static Menu menu;
+    return menu;
+}
+
+}  // namespace
+
+void menuBegin(int column, int row, int width, int backColor, int height) {
+    sharedMenu() = Menu(column, row, width, backColor, height);
+}
+void menuAdd(std::string_view soundCode, std::string_view text) { sharedMenu().add(soundCode, text); }
+int menuSelect() { return sharedMenu().select(); }
+const std::string& menuChoiceText() { return sharedMenu().choiceText(); }
 
 uint8_t readOptionKey(std::string_view allowed) {
     const KeyRead k = readKey();
@@ -239,13 +229,13 @@ uint8_t readOptionKey(std::string_view allowed) {
     moveCursor(column, cursorRow() - n);
     const bool hasControl =
         std::any_of(allowed.begin(), allowed.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
-    menuBegin(cursorColumn(), cursorRow(), hasControl ? 6 : 1, 4, n);
+    Menu menu(cursorColumn(), cursorRow(), hasControl ? 6 : 1, 4, n);
     for (char c : allowed) {
         const auto b = static_cast<uint8_t>(c);
         std::string text = b < 32 ? "Ctrl-" + std::string(1, static_cast<char>(b + 64)) : std::string(1, c);
-        menuAdd("_" + std::to_string(b), text);
+        menu.add("_" + std::to_string(b), text);
     }
-    const int chosen = menuSelect();
+    const int chosen = menu.select();
     if (chosen == 0) {
         write("\r\n");
         return 27;

@@ -244,7 +244,8 @@ void speechInit(int level, std::string_view programSoundDirectory) {
         s.native.reset();
         while (readChar() != 13) {
         }
-        consoleShutdown();
+        endProgram(0);
+        return;
     }
 
     s.programDir = withSlash(std::string(programSoundDirectory));

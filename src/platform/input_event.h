@@ -54,7 +54,7 @@ struct InputEvent {
         FocusGained,  // `buttonHeld`: a mouse button was down as the window became active
         FocusLost,
         Close,        // the user closed the window (refused while break handling is off)
-        Quit,         // the program must end: the key script ran out, or a signal came
+        Quit,         // the program must end: the key script ran out
     };
     Type type = Type::KeyDown;
     Key key = Key::None;

@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "platform/ending_signals.h"
 
 namespace platform {
 
@@ -205,8 +206,11 @@ std::unique_ptr<TtyBackend> TtyBackend::open() {
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return nullptr;
     g_active = true;
     std::atexit(restoreTerminal);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-        signal(sig, onFatalSignal);
+    setFatalSignalCleanup(restoreTerminal);
+    // SIGTERM and SIGHUP end the program in order, through its waits, and the terminal comes
+    // back as the backend goes away; the others end it at once, terminal first.
+    watchEndingSignals();
+    for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) signal(sig, onFatalSignal);
     ssize_t ignored = ::write(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
     (void)ignored;
     return std::unique_ptr<TtyBackend>(new TtyBackend());

@@ -1017,10 +1017,13 @@ struct ScriptFormField {
     AssignTarget target;
 };
 
+// The script's one form: FORM CRIA makes it anew (an unfinished one is dropped), FORM CAMPO
+// adds to it, FORM EDITA or VISUALIZA runs it.
 struct ScriptForm {
     bool open = false;
     int count = 0;
     std::array<ScriptFormField, kMaxScriptFormFields> fields;
+    std::optional<console::Form> widget;
 };
 
 ScriptForm& scriptForm() {
@@ -1089,9 +1092,9 @@ bool formField() {
     field.target = std::move(target);
     const int length = std::min<int32_t>(width, 255);
     if (hasChoices)
-        console::formAddChoiceField("", label.text(), field.value, choices, length);
+        form.widget->addChoiceField("", label.text(), field.value, choices, length);
     else
-        console::formAddField("", label.text(), field.value, length);
+        form.widget->addField("", label.text(), field.value, length);
     return true;
 }
 
@@ -1107,7 +1110,7 @@ bool reachable(const AssignTarget& target) {
 bool formRun(bool editable) {
     if (!formReady()) return false;
     ScriptForm& form = scriptForm();
-    console::formRun(editable);
+    form.widget->run(editable);
     form.open = false;
     bool ok = true;
     for (int i = 0; i < form.count; ++i) {
@@ -1128,7 +1131,7 @@ bool commandForm() {
         for (ScriptFormField& field : form.fields) field = ScriptFormField{};
         form.count = 0;
         form.open = true;
-        console::formBegin();
+        form.widget.emplace();
         ok = true;
     } else if (isWord("CAMPO")) {
         scanToken();
@@ -1147,6 +1150,12 @@ bool commandForm() {
 
 // --- MENU ----------------------------------------------------------------------------------------
 
+// The script's one list: MENU CRIA makes it anew, MENU TERMINA empties it.
+console::MarkedList& scriptList() {
+    static console::MarkedList list;
+    return list;
+}
+
 bool menuCreate() {
     std::array<int32_t, 4> bounds{};
     for (int32_t& b : bounds) {
@@ -1162,7 +1171,7 @@ bool menuCreate() {
     const int x2 = std::clamp(std::max(bounds[0], bounds[2]), 1, console::kColumns);
     const int y1 = std::clamp(std::min(bounds[1], bounds[3]), 1, console::kRows);
     const int y2 = std::clamp(std::max(bounds[1], bounds[3]), 1, console::kRows);
-    console::listBegin(x1, y1, x2, y2);
+    scriptList() = console::MarkedList(x1, y1, x2, y2);
     return true;
 }
 
@@ -1174,11 +1183,11 @@ bool menuRun() {
         ++count;
         skipComma();
     }
-    const console::ListChoice choice = console::listSelect(1, true);
+    const console::ListChoice choice = scriptList().select(1, true);
     const std::string key = choice.character != 0 ? "#" + std::to_string(choice.character)
                                                   : "#0#" + std::to_string(choice.extended);
     const ScriptValue values[] = {ScriptValue::integer(choice.entry), ScriptValue::string(key),
-                                  ScriptValue::string(console::listGet(choice.entry).text)};
+                                  ScriptValue::string(scriptList().get(choice.entry).text)};
     for (size_t i = 0; i < count; ++i)
         if (!assignTarget(targets[i], values[i])) return false;
     return true;
@@ -1200,7 +1209,7 @@ bool commandMenu() {
             reportError(msg("Esperava uma cadeia"));
             return false;
         }
-        console::listAdd(text.text());
+        scriptList().add(text.text());
         return true;
     }
     if (isWord("EXECUTA")) {
@@ -1209,7 +1218,7 @@ bool commandMenu() {
     }
     if (isWord("TERMINA")) {
         scanToken();
-        console::listEnd();
+        scriptList() = console::MarkedList();
         return true;
     }
     reportError(msg("Opção inválida para o comando MENU: ") + tok().text());

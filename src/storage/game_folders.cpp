@@ -121,9 +121,7 @@ std::string chooseGameFolder(const std::string& gamesRoot) {
 
 bool chooseGameFile(std::string& name) {
     endLine();
-    console::buildFileList("*.jog", console::kAttrArchive);
-    if (console::fileList().size() == 1) name = console::fileList().front().name;
-    console::freeFileList();
+    if (console::FileList games; games.build("*.jog", console::kAttrArchive) == 1) name = games.entries().front().name;
 
     if (name.empty()) {
         model::speakMessage("ZUNOMJOG", 1);
@@ -204,14 +202,14 @@ std::string createGameFolder(model::GameSession& session, const std::string& gam
 
 std::string listFiles(std::string_view mask) {
     std::string out;
-    if (console::buildFileList(mask, console::kAttrArchive) > 0) {
-        console::sortFileList(0);
-        for (const console::FileEntry& e : console::fileList()) {
+    console::FileList files;
+    if (files.build(mask, console::kAttrArchive) > 0) {
+        files.sort(0);
+        for (const console::FileEntry& e : files.entries()) {
             if (!out.empty()) out += '|';
             out += e.name;
         }
     }
-    console::freeFileList();
     return out;
 }
 

@@ -4,7 +4,9 @@
 // device, the silent speech engine, a transcript of what the listener would hear, and
 // recorded letters for every byte. The screen is captured each time the program reads a
 // key, so a test sees what the user saw at that moment. A key script that runs out ends the
-// console by throwing ConsoleClosed, which fails the test instead of hanging it.
+// console by throwing ConsoleClosed, which fails the test instead of hanging it; a test that
+// sets m_programEnds sees the program's own end instead (the owners of unsaved work asked,
+// then console::ProgramEnding).
 
 #include <gtest/gtest.h>
 
@@ -112,7 +114,7 @@ protected:
         console::ConsoleSetup setup;
         setup.audio = m_audio.get();
         setup.makeBackend = [backend](const console::VideoSettings&) { return std::move(*backend); };
-        setup.onShutdown = [] { throw ConsoleClosed{}; };
+        if (!m_programEnds) setup.onShutdown = [] { throw ConsoleClosed{}; };
         console::configureConsole(std::move(setup));
         console::speechStartup();
         console::speechInit(0, m_dir + "/sons");
@@ -149,6 +151,7 @@ protected:
         return s.rowText(row - 1).substr(column - 1, width);
     }
 
+    bool m_programEnds = false;
     std::string m_dir;
     std::unique_ptr<platform::AudioOutput> m_audio;
     std::vector<console::Screen> m_seen;

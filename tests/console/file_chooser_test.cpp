@@ -18,16 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Names of the current list, "|"-separated.
-std::string listed() {
+// Names of a list, "|"-separated.
+std::string listed(const console::FileList& list) {
     std::string out;
-    for (const console::FileEntry& e : console::fileList()) out += (out.empty() ? "" : "|") + e.name;
+    for (const console::FileEntry& e : list.entries()) out += (out.empty() ? "" : "|") + e.name;
     return out;
 }
 
-std::string marks() {
+std::string marks(const console::FileList& list) {
     std::string out;
-    for (const console::FileEntry& e : console::fileList()) out += static_cast<char>('0' + e.mark);
+    for (const console::FileEntry& e : list.entries()) out += static_cast<char>('0' + e.mark);
     return out;
 }
 
@@ -44,7 +44,7 @@ protected:
         fs::current_path(m_files);
     }
     void TearDown() override {
-        console::freeFileList();
+        m_list.clear();
         fs::current_path(m_before);
         ScriptedConsoleTest::TearDown();
     }
@@ -58,6 +58,7 @@ protected:
 
     fs::path m_before;
     std::string m_files;
+    console::FileList m_list;
 };
 
 TEST_F(FileChooserTest, PatternsAndMasksChooseTheEntries) {
@@ -90,16 +91,16 @@ TEST_F(FileChooserTest, PatternsAndMasksChooseTheEntries) {
         {"z", 32, ""},
     };
     for (const auto& c : cases) {
-        console::buildFileList(base::cp1252(c.patterns), c.mask);
-        console::sortFileList(0);
-        EXPECT_EQ(base::toUtf8(listed()), c.names) << c.patterns << " " << c.mask;
+        m_list.build(base::cp1252(c.patterns), c.mask);
+        m_list.sort(0);
+        EXPECT_EQ(base::toUtf8(listed(m_list)), c.names) << c.patterns << " " << c.mask;
     }
 }
 
 TEST_F(FileChooserTest, NameThatCodePage1252CannotShowIsStillListed) {
     file("日本.txt");
-    ASSERT_EQ(console::buildFileList("*.txt", 32), 1);
-    const console::FileEntry& e = console::fileList()[0];
+    ASSERT_EQ(m_list.build("*.txt", 32), 1);
+    const console::FileEntry& e = m_list.entries()[0];
     EXPECT_EQ(e.name, "??.txt");
     EXPECT_EQ(e.systemName, "日本.txt");
     EXPECT_EQ(e.attributes, console::kAttrArchive);
@@ -131,7 +132,7 @@ TEST_F(FileChooserTest, SortsByNameExtensionSizeAndTime) {
     const char* byAge[] = {"b.ZIP", "Abc.txt", "leia", "10.txt", "2.txt"};  // oldest first
     for (int i = 0; i < 5; ++i)
         fs::last_write_time(m_files + "/" + byAge[i], now - std::chrono::hours(10 - i));
-    console::buildFileList("*", 32);
+    m_list.build("*", 32);
     struct {
         int kind;
         const char* names;
@@ -142,8 +143,8 @@ TEST_F(FileChooserTest, SortsByNameExtensionSizeAndTime) {
         {3, "b.ZIP|Abc.txt|leia|10.txt|2.txt"},
     };
     for (const auto& c : cases) {
-        console::sortFileList(c.kind);
-        EXPECT_EQ(listed(), c.names) << c.kind;
+        m_list.sort(c.kind);
+        EXPECT_EQ(listed(m_list), c.names) << c.kind;
     }
 }
 
@@ -152,9 +153,9 @@ class FileListKeysTest : public FileChooserTest {
 protected:
     void fill() {
         files({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
-        console::buildFileList("*", 32);
-        console::sortFileList(0);
-        console::setFileListWindow(5, 3, 20, 5);
+        m_list.build("*", 32);
+        m_list.sort(0);
+        m_list.setWindow(5, 3, 20, 5);
     }
 };
 
@@ -194,15 +195,15 @@ TEST_F(FileListKeysTest, KeysMoveMarkAndEndTheInteraction) {
         fill();
         int index = c.start;
         uint8_t character = 0xFF, extended = 0xFF;
-        console::runFileList(index, character, extended);
+        m_list.run(index, character, extended);
         EXPECT_EQ(index, c.index) << c.keys;
         EXPECT_EQ(character, c.character) << c.keys;
         EXPECT_EQ(extended, c.extended) << c.keys;
-        EXPECT_EQ(marks(), c.marks) << c.keys;
+        EXPECT_EQ(marks(m_list), c.marks) << c.keys;
         const std::string heard = events();
         EXPECT_EQ(count(heard, "BEEP"), c.beeps) << c.keys << "\n" << heard;
         EXPECT_EQ(count(heard, "CLICK"), c.clicks) << c.keys << "\n" << heard;
-        console::freeFileList();
+        m_list.clear();
     }
 }
 
@@ -211,7 +212,7 @@ TEST_F(FileListKeysTest, EntriesAreSpokenOrSpelled) {
     fill();
     int index = 0;
     uint8_t character = 0, extended = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     std::string said, line;
     std::istringstream heard(events());
     while (std::getline(heard, line))
@@ -225,18 +226,18 @@ TEST_F(FileListKeysTest, EntriesAreSpokenOrSpelled) {
 TEST_F(FileListKeysTest, WindowShowsNamesInTheirColoursAndScrolls) {
     start("{Down}{Down}+{Down}{Down}{Up}{Enter}");
     files({"a.txt", "b.txt", "c.txt", "d.txt"});
-    console::buildFileList("*", 32);
-    console::sortFileList(0);
+    m_list.build("*", 32);
+    m_list.sort(0);
     // No mask lists folders and files together; a screen may add a folder itself.
     console::FileEntry dir;
     dir.name = dir.longName = dir.shortName = dir.systemName = "zeta";
     dir.attributes = console::kAttrDirectory;
-    console::mutableFileList().push_back(dir);
+    m_list.entries().push_back(dir);
 
-    console::setFileListWindow(5, 3, 20, 6);  // four rows for five entries
+    m_list.setWindow(5, 3, 20, 6);  // four rows for five entries
     int index = 0;
     uint8_t character = 0, extended = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     ASSERT_EQ(index, 3);
     const console::Screen& s = console::screen();
     const char* rows[] = {" b.txt          ", " c.txt          ", " d.txt          ", " zeta           "};
@@ -251,21 +252,21 @@ TEST_F(FileListKeysTest, WindowShowsNamesInTheirColoursAndScrolls) {
 TEST_F(FileListKeysTest, OneRowWindowHasNoLeadingBlankAndRowsBelowTheListStay) {
     start("{Down}{Enter}");
     files({"um.txt", "dois.txt"});
-    console::buildFileList("*", 32);
-    console::sortFileList(0);
-    console::setFileListWindow(3, 10, 12, 10);
+    m_list.build("*", 32);
+    m_list.sort(0);
+    m_list.setWindow(3, 10, 12, 10);
     int index = 0;
     uint8_t character = 0, extended = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(cells(console::screen(), 3, 10, 10), "um.txt    ");
 
     start("{Enter}");
     console::moveCursor(3, 13);
     console::write("fica");
-    console::setFileListWindow(3, 10, 12, 13);
+    m_list.setWindow(3, 10, 12, 13);
     index = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     EXPECT_EQ(cells(console::screen(), 3, 10, 10), " dois.txt ");
     EXPECT_EQ(cells(console::screen(), 3, 11, 10), " um.txt   ");
     EXPECT_EQ(cells(console::screen(), 3, 13, 4), "fica");
@@ -275,24 +276,24 @@ TEST_F(FileListKeysTest, MagnifiedLineShowsTheCurrentName) {
     start("{Down}{Enter}");
     console::setMagnifierSettings({3, 14, 6, 3});
     fill();
-    console::saveFileListArea();
+    m_list.saveArea();
     int index = 0;
     uint8_t character = 0, extended = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     ASSERT_NE(console::magnifiedLine(), nullptr);
     EXPECT_EQ(console::magnifiedLine()->text, "b.txt");
 
     start("{Up}{Enter}");  // parked before the first entry: no name to magnify
     console::setMagnifierSettings({3, 14, 6, 3});
     index = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     EXPECT_EQ(console::magnifiedLine(), nullptr);
 
     start("{Enter}");
     console::setMagnifierSettings({3, 14, 6, 3});
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     ASSERT_NE(console::magnifiedLine(), nullptr);
-    console::restoreFileListArea();
+    m_list.restoreArea();
     EXPECT_EQ(console::magnifiedLine(), nullptr);
     console::setMagnifierSettings({});
 }
@@ -320,12 +321,12 @@ TEST_F(FileChooserTest, SearchFindsByBeginningOrAnyPartAfterTheCurrentEntry) {
     };
     for (const auto& c : cases) {
         start(c.keys);
-        console::buildFileList("*", 32);
-        console::sortFileList(2);
-        console::setFileListWindow(1, 1, 20, 4);
+        m_list.build("*", 32);
+        m_list.sort(2);
+        m_list.setWindow(1, 1, 20, 4);
         int index = c.start;
         uint8_t character = 0, extended = 0;
-        console::runFileList(index, character, extended);
+        m_list.run(index, character, extended);
         EXPECT_EQ(index, c.index) << c.keys;
         std::string sounds, line;
         std::istringstream heard(events());
@@ -333,7 +334,7 @@ TEST_F(FileChooserTest, SearchFindsByBeginningOrAnyPartAfterTheCurrentEntry) {
             if (line.starts_with("SOUND _") && line.size() > 8 && !isdigit(static_cast<unsigned char>(line[7])))
                 sounds += (sounds.empty() ? "" : " ") + line.substr(6);
         EXPECT_EQ(sounds, c.sounds) << c.keys << "\n" << heard.str();
-        console::freeFileList();
+        m_list.clear();
     }
 }
 
@@ -341,12 +342,12 @@ TEST_F(FileChooserTest, SearchWithNothingAfterTheCurrentEntryStays) {
     file("Cesta.txt", 1);
     file("dado.txt", 2);
     start("{F5}ce{Enter}{Enter}");
-    console::buildFileList("*", 32);
-    console::sortFileList(0);
-    console::setFileListWindow(1, 1, 20, 4);
+    m_list.build("*", 32);
+    m_list.sort(0);
+    m_list.setWindow(1, 1, 20, 4);
     int index = 0;
     uint8_t character = 0, extended = 0;
-    console::runFileList(index, character, extended);
+    m_list.run(index, character, extended);
     EXPECT_EQ(index, 0);
     EXPECT_NE(events().find("SOUND _NAOACH"), std::string::npos);
 }
@@ -361,10 +362,10 @@ TEST_F(FileChooserTest, PickEndsOnEnterEscOrTab) {
     };
     for (const auto& c : cases) {
         start(c.keys);
-        console::buildFileList("*", 32);
-        console::sortFileList(0);
-        console::setFileListWindow(1, 1, 20, 4);
-        EXPECT_EQ(console::pickFromFileList(0), c.result) << c.keys;
+        m_list.build("*", 32);
+        m_list.sort(0);
+        m_list.setWindow(1, 1, 20, 4);
+        EXPECT_EQ(m_list.pick(0), c.result) << c.keys;
     }
 }
 

@@ -12,21 +12,19 @@ namespace {
 
 class MarkedListTest : public widget_test::ScriptedConsoleTest {
 protected:
-    void TearDown() override {
-        console::listEnd();
-        ScriptedConsoleTest::TearDown();
-    }
     void fill(int entries) {
         static const char* names[] = {"um", "dois", "tres", "quatro", "cinco", "seis", "sete"};
-        console::listBegin(5, 3, 20, 5);
-        for (int n = 0; n < entries; ++n) console::listAdd(names[n]);
+        m_list = console::MarkedList(5, 3, 20, 5);
+        for (int n = 0; n < entries; ++n) m_list.add(names[n]);
     }
     // The marks of entries 1..count as a string of 0 and 1.
-    static std::string marks(int count) {
+    std::string marks(int count) const {
         std::string out;
-        for (int n = 1; n <= count; ++n) out += static_cast<char>('0' + console::listGet(n).mark);
+        for (int n = 1; n <= count; ++n) out += static_cast<char>('0' + m_list.get(n).mark);
         return out;
     }
+
+    console::MarkedList m_list;
 };
 
 TEST_F(MarkedListTest, KeysMoveMarkAndEndTheSelection) {
@@ -72,7 +70,7 @@ TEST_F(MarkedListTest, KeysMoveMarkAndEndTheSelection) {
     for (const auto& c : cases) {
         start(c.keys);
         fill(c.entries);
-        const console::ListChoice got = console::listSelect(c.start, false);
+        const console::ListChoice got = m_list.select(c.start, false);
         EXPECT_EQ(got.entry, c.entry) << c.keys;
         EXPECT_EQ(got.valid, c.valid) << c.keys;
         EXPECT_EQ(got.character, c.character) << c.keys;
@@ -85,22 +83,22 @@ TEST_F(MarkedListTest, KeysMoveMarkAndEndTheSelection) {
 TEST_F(MarkedListTest, MarksStayBetweenSelections) {
     start("{Down} {Enter}{Down}{Down}+{Enter}");
     fill(4);
-    EXPECT_EQ(console::listSelect(1, true).entry, 2);
-    EXPECT_EQ(console::listSelect(1, true).entry, 3);
+    EXPECT_EQ(m_list.select(1, true).entry, 2);
+    EXPECT_EQ(m_list.select(1, true).entry, 3);
     EXPECT_EQ(marks(4), "0110");
-    EXPECT_EQ(console::listGet(2).text, "dois");
-    EXPECT_EQ(console::listGet(0).text, "");
-    EXPECT_EQ(console::listGet(5).mark, 0);
+    EXPECT_EQ(m_list.get(2).text, "dois");
+    EXPECT_EQ(m_list.get(0).text, "");
+    EXPECT_EQ(m_list.get(5).mark, 0);
 }
 
 TEST_F(MarkedListTest, EntriesAreSpokenAsTheyAreReached) {
     start("{Down}+{Down}{Up}{Enter}");
     fill(3);
-    console::listSelect(1, false);  // the first entry is not announced
+    m_list.select(1, false);  // the first entry is not announced
     EXPECT_EQ(events(), "SAY dois\nBEEP\nSAY dois\nSAY tres\nBEEP\nSAY dois\n");
     start("{Enter}");
     fill(3);
-    console::listSelect(3, true);
+    m_list.select(3, true);
     EXPECT_EQ(events(), "SAY tres\n");
 }
 
@@ -109,7 +107,7 @@ TEST_F(MarkedListTest, RectangleScrollsAndShowsMarksInColour) {
     console::setForeColor(7);
     console::setBackColor(0);
     fill(5);  // columns 5..20, rows 3..5: three visible entries
-    const console::ListChoice got = console::listSelect(1, false);
+    const console::ListChoice got = m_list.select(1, false);
     EXPECT_EQ(got.entry, 4);
     const console::Screen& s = console::screen();
     EXPECT_EQ(cells(s, 5, 3, 16), "dois            ");
@@ -122,7 +120,7 @@ TEST_F(MarkedListTest, RectangleScrollsAndShowsMarksInColour) {
     EXPECT_EQ(console::cursorRow(), 5);
     EXPECT_EQ(console::textAttribute(), 0x07);
 
-    console::listClearArea();
+    m_list.clearArea();
     for (int r = 3; r <= 5; ++r) EXPECT_EQ(cells(console::screen(), 5, r, 16), std::string(16, ' '));
     EXPECT_EQ(console::cursorRow(), 3);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -96,4 +99,48 @@ TEST(TerminalBackend, ASignalStillRestoresTheTerminal) {
     // Canonical input and echo are back on.
     EXPECT_NE(readFile(done).find(" icanon"), std::string::npos) << readFile(done);
     EXPECT_NE(readFile(done).find(" echo"), std::string::npos) << readFile(done);
+}
+
+TEST(TerminalBackend, SigtermAndSighupDuringPlayEndInOrder) {
+    struct {
+        const char* name;
+        int signal;
+        const char* status;
+    } cases[] = {
+        {"TERM", SIGTERM, "143\n"},
+        {"HUP", SIGHUP, "129\n"},  // the terminal or the ssh link is gone
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        TmuxSession tmux(dir);
+        const std::string transcript = dir.path + "/transcript", screen = dir.path + "/screen";
+        const std::string done = dir.path + "/done";
+        // The sample game is seeded into the data folder before the game is opened.
+        const std::string program = std::string(LUDOMAR_BINARY) + " " + dir.path +
+                                    "/data/ludomar/jogos/casa_da_vovo/casa_da_vovo.jog --backend=tty --audio=null "
+                                    "--speech=transcript --config=" + dir.path + "/Ouvira.ini --system-config=" +
+                                    dir.path + "/none.ini --transcript=" + transcript + " --screen=" + screen;
+        ASSERT_TRUE(tmux.start("XDG_DATA_HOME=" + dir.path + "/data timeout --foreground 60 " + program +
+                               "; echo $? > " + done + ".status; stty -a > " + done + "; sleep 60"));
+        ASSERT_TRUE(waitFor([&] { return readFile(transcript).find("SAY Voc\xC3\xAA chegou") != std::string::npos; }, 20s))
+            << tmux.screen();
+
+        // Anchored on this run's own folder: only the program matches, not timeout or tmux.
+        const auto pid = runCommand({"pgrep", "-f", "^" + program});
+        ASSERT_TRUE(pid && !pid->empty()) << c.name;
+        ASSERT_EQ(::kill(std::stoi(*pid), c.signal), 0) << c.name;
+
+        ASSERT_TRUE(waitFor([&] { return !readFile(done).empty(); }, 20s)) << c.name << "\n" << tmux.screen();
+        EXPECT_EQ(readFile(done + ".status"), c.status) << c.name;
+        // The terminal is given back: canonical input and echo are on, the program's screen
+        // is gone from the pane.
+        EXPECT_NE(readFile(done).find(" icanon"), std::string::npos) << c.name << "\n" << readFile(done);
+        EXPECT_NE(readFile(done).find(" echo"), std::string::npos) << c.name << "\n" << readFile(done);
+        EXPECT_EQ(tmux.screen().find("Ludomar - editor"), std::string::npos) << c.name << "\n" << tmux.screen();
+        // The run's files are written as at any other end: the screen's 25 rows, the whole
+        // transcript.
+        const std::string rows = readFile(screen);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 25) << c.name << "\n" << rows;
+        EXPECT_NE(readFile(transcript).find("TITLE Ludomar"), std::string::npos) << c.name;
+    }
 }
