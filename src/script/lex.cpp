@@ -189,7 +189,7 @@ ScannedToken scanOne(std::string_view src, size_t& pos) {
 const ScannedToken g_lineSkipped;
 inline const ScannedToken& lineSkipped() { return g_lineSkipped; }
 
-void printMessages(const ScannedToken& t, size_t from) {
+void reportMessages(const ScannedToken& t, size_t from) {
     for (size_t i = from; i < t.messages.size(); ++i) reportScannerMessage(tokenRec().lineNumber, t.messages[i]);
 }
 
@@ -198,7 +198,7 @@ void deliver(TokenRec& r, int32_t index, size_t firstMessage) {
     const ScannedToken& t = r.line->tokens[index];
     r.token = &t;
     r.next = isStop(t) ? index : index + 1;
-    printMessages(t, firstMessage);
+    reportMessages(t, firstMessage);
 }
 
 }  // namespace
