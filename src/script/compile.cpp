@@ -53,6 +53,22 @@ bool endsWithCmd(std::string_view name) {
     return name.size() >= 4 && base::upperCaseText(name.substr(name.size() - 4)) == ".CMD";
 }
 
+int slotHolding(const std::string& path) {
+    for (int i = 1; i < kSlots; ++i)
+        if (!slots()[i].free && slots()[i].path == path) return i;
+    return -1;
+}
+
+// A file's slot is named in messages by the last part of the name as the script wrote it.
+void fillFileSlot(int index, const std::string& path, std::string_view fileName, std::string_view text) {
+    std::string name(fileName);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    const size_t slash = name.rfind('/');
+    fillSlot(slot(index), path, slash == std::string::npos ? name : name.substr(slash + 1),
+             splitScriptLines(text, endsWithCmd(fileName)));
+}
+
 }  // namespace
 
 // Every slot keeps its line 0 (the interactive line, or CMD's line) from the start.
@@ -103,20 +119,29 @@ int loadScriptText(std::string_view name, std::string_view text) {
     return index;
 }
 
-int findOrLoadScript(std::string_view fileName) {
+int findOrLoadScript(std::string_view fileName, std::error_code* why) {
     const std::string path = realPathOf(fileName);
-    for (int i = 1; i < kSlots; ++i)
-        if (!slots()[i].free && slots()[i].path == path) return i;
+    if (const int loaded = slotHolding(path); loaded >= 0) return loaded;
+    const int index = firstFreeSlot();
+    if (index < 0) {
+        if (why) *why = std::make_error_code(std::errc::too_many_files_open);
+        return -1;
+    }
+    auto text = base::readTextFile(path);
+    if (!text) {
+        if (why) *why = text.error();
+        return -1;
+    }
+    fillFileSlot(index, path, fileName, text->text);
+    return index;
+}
+
+int loadScriptAs(std::string_view fileName, std::string_view text) {
+    const std::string path = realPathOf(fileName);
+    if (slotHolding(path) >= 0) return -1;
     const int index = firstFreeSlot();
     if (index < 0) return -1;
-    auto text = base::readTextFile(path);
-    if (!text) return -1;
-    std::string name(fileName);
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    const size_t slash = name.rfind('/');
-    fillSlot(slot(index), path, slash == std::string::npos ? name : name.substr(slash + 1),
-             splitScriptLines(text->text, endsWithCmd(fileName)));
+    fillFileSlot(index, path, fileName, base::decodeText(text).text);
     return index;
 }
 

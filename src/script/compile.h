@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "script/lex.h"
@@ -62,8 +63,13 @@ extern std::array<ScriptSlot, kSlots> g_slots;
 inline ScriptSlot& slot(int index) { return g_slots[static_cast<size_t>(index)]; }
 
 // The slot holding this file, or the first free slot after loading it; -1 when the file does
-// not open or no slot is free.
-int findOrLoadScript(std::string_view fileName);
+// not open or no slot is free (`why`, when given, then says which).
+int findOrLoadScript(std::string_view fileName, std::error_code* why = nullptr);
+// Loads `text` into a free slot as the content of the file `fileName` (named as IMPORTA names
+// files), whether or not the file exists: the slot is that file's, so that an IMPORTA of the
+// file finds it (a program checked before it is saved). -1 when the file is loaded already or
+// no slot is free.
+int loadScriptAs(std::string_view fileName, std::string_view text);
 // Loads text (code page 1252 or UTF-8, any line ends) into a free slot as if read from the
 // file `name`: tests and the interactive tools. -1 when no slot is free.
 int loadScriptText(std::string_view name, std::string_view text);

@@ -12,6 +12,13 @@ ErrorSink& sink() {
 // Marks "the current line" for the sink: the interpreter knows which line that is.
 constexpr int kCurrentLine = -1;
 
+void deliver(int line, std::string_view message, MessageOrigin origin) {
+    if (sink())
+        sink()(line, message, origin);
+    else
+        keptErrors().emplace_back(message);
+}
+
 }  // namespace
 
 std::vector<std::string>& keptErrors() {
@@ -21,13 +28,10 @@ std::vector<std::string>& keptErrors() {
 
 void reportError(std::string_view message) { reportErrorAt(kCurrentLine, message); }
 
-void reportErrorAt(int line, std::string_view message) {
-    if (sink())
-        sink()(line, message);
-    else
-        keptErrors().emplace_back(message);
-}
+void reportErrorAt(int line, std::string_view message) { deliver(line, message, MessageOrigin::Language); }
 
-void setErrorSink(ErrorSink s) { sink() = std::move(s); }
+void reportScannerMessage(int line, std::string_view message) { deliver(line, message, MessageOrigin::Scanner); }
+
+ErrorSink setErrorSink(ErrorSink s) { return std::exchange(sink(), std::move(s)); }
 
 }  // namespace script

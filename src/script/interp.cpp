@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "console/console.h"
+#include "console/speech.h"
 #include "script/command.h"
 #include "script/errors.h"
 #include "script/expr.h"
@@ -756,6 +757,10 @@ void printScriptError(int line, std::string_view message) {
     printLine(message);
 }
 
+void printScannerMessage(int line, std::string_view message) {
+    console::speakLine("Erro na linha " + std::to_string(line) + ": " + std::string(message));
+}
+
 void registerFlowCommands() {
     registerCommand("SE", SK_IF, commandSe);
     registerCommand("SENAO", SK_ELSE, commandSenao);
@@ -788,7 +793,12 @@ void resetInterpreter() {
     resetSymbolTable();
     registerCommands();
     registerNatives();
-    setErrorSink([](int line, std::string_view message) { printScriptError(line, message); });
+    setErrorSink([](int line, std::string_view message, MessageOrigin origin) {
+        if (origin == MessageOrigin::Scanner)
+            printScannerMessage(line, message);
+        else
+            printScriptError(line, message);
+    });
     const std::tm local = base::clock().localTime();
     st.startTime = local.tm_hour * 360000 + local.tm_min * 6000 + local.tm_sec * 100;
 }

@@ -93,5 +93,8 @@ bool currentLineFailing();
 // The header and message of a script error, honouring the error output switch. Line 0 (or the
 // interactive slot) prints the message alone.
 void printScriptError(int line, std::string_view message);
+// A scanner message: "Erro na linha <n>: <message>" on the console, spoken, whether or not the
+// error output is on.
+void printScannerMessage(int line, std::string_view message);
 
 }  // namespace script

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/speech.h"
+#include "script/errors.h"
 
 namespace script {
 
@@ -185,19 +185,12 @@ ScannedToken scanOne(std::string_view src, size_t& pos) {
     return t;
 }
 
-void defaultPrinter(int32_t line, std::string_view message) {
-    console::speakLine("Erro na linha " + std::to_string(line) + ": " + std::string(message));
-}
-
-using Printer = void (*)(int32_t, std::string_view);
-Printer g_printer = &defaultPrinter;
-
 // The token after skipLine (and before the first scanToken): kind end of line, empty text.
 const ScannedToken g_lineSkipped;
 inline const ScannedToken& lineSkipped() { return g_lineSkipped; }
 
-void printMessages(const ScannedToken& t, size_t from) {
-    for (size_t i = from; i < t.messages.size(); ++i) g_printer(tokenRec().lineNumber, t.messages[i]);
+void reportMessages(const ScannedToken& t, size_t from) {
+    for (size_t i = from; i < t.messages.size(); ++i) reportScannerMessage(tokenRec().lineNumber, t.messages[i]);
 }
 
 // Makes token `index` the current one. A stop character stays the next token to deliver.
@@ -205,7 +198,7 @@ void deliver(TokenRec& r, int32_t index, size_t firstMessage) {
     const ScannedToken& t = r.line->tokens[index];
     r.token = &t;
     r.next = isStop(t) ? index : index + 1;
-    printMessages(t, firstMessage);
+    reportMessages(t, firstMessage);
 }
 
 }  // namespace
@@ -347,10 +340,6 @@ std::string_view restOfLine() {
     std::string_view text = r.lineText.substr(0, std::min(r.lineText.find('\n'), r.lineText.size()));
     if (!r.token || r.token == &lineSkipped()) return text.substr(text.size());
     return text.substr(std::min<size_t>(r.token->start, text.size()));
-}
-
-void setScannerMessagePrinter(void (*printer)(int32_t line, std::string_view message)) {
-    g_printer = printer ? printer : &defaultPrinter;
 }
 
 }  // namespace script

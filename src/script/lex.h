@@ -76,7 +76,7 @@ struct ScannedToken {
     std::string text;   // as written; "EOL" at the end of the line; "//" or ";" for a comment
     uint32_t start = 0; // offsets in the line
     uint32_t end = 0;
-    // Scanner messages met while reading this token, printed each time it is delivered.
+    // Scanner messages met while reading this token, reported each time it is delivered.
     std::vector<std::string> messages;
     // How many of the messages were met before the token's first character (invalid bytes
     // among the blanks): going back to the token's start does not meet them again.
@@ -139,8 +139,8 @@ inline TokenRec& tokenRec() { return g_tokenRec; }
 // Places the scanner on a line; `tokens` are the line's kept tokens, or null to scan `text`
 // now (a line that is not stored, such as the host's interactive line).
 void setLine(int32_t lineNumber, std::string_view text, const std::shared_ptr<const LineTokens>& tokens = nullptr);
-// Reads the next token (printing its scanner messages) and returns its kind. At the end of
-// the line it keeps returning the end-of-line token.
+// Reads the next token (reporting its scanner messages through errors.h) and returns its
+// kind. At the end of the line it keeps returning the end-of-line token.
 TokenKind scanTokenSlowly();
 inline TokenKind scanToken() {
     TokenRec& r = g_tokenRec;
@@ -165,9 +165,5 @@ bool isWord(std::string_view keyword);
 // The raw text of the line from the current token's start to its end (commands that take the
 // rest of a line as it stands).
 std::string_view restOfLine();
-
-// How scanner messages are printed: "Erro na linha <n>: <message>" on the console, spoken,
-// whether or not the interpreter's error output is on. Replaceable for tests.
-void setScannerMessagePrinter(void (*printer)(int32_t line, std::string_view message));
 
 }  // namespace script

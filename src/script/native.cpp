@@ -378,6 +378,10 @@ constexpr NativeEntry kNatives[] = {
 void registerNatives() {
     // Registration is part of every reset, which is where TEMPO starts counting.
     g_resetMs = base::clock().nowMs();
+    registerNativeEntries();
+}
+
+void registerNativeEntries() {
     for (const NativeEntry& n : kNatives) registerNative(n.name, n.routine, n.maxArguments, n.flags);
 }
 

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/errors.h"
 
 namespace script {
-
-namespace {
 
 struct SymbolTable {
     // Creation order; the entries live here and nowhere else, so removal is the only way
@@ -27,9 +26,16 @@ struct SymbolTable {
         // table goes: its bookkeeping has to be built before the table so it is torn down after.
         (void)valueCounters();
     }
-};
 
-}  // namespace
+    // Member by member: the bucket arrays are too big to pass through a temporary.
+    void swap(SymbolTable& other) {
+        entries.swap(other.entries);
+        bucketFirst.swap(other.bucketFirst);
+        bucketLast.swap(other.bucketLast);
+        std::swap(firstCreated, other.firstCreated);
+        std::swap(lastCreated, other.lastCreated);
+    }
+};
 
 // Starts above the zero of a token's empty cache.
 uint32_t g_symbolGeneration = 1;
@@ -290,5 +296,15 @@ void listSymbols(void (*printLine)(std::string_view line)) {
 }
 
 SymtbEntry* firstSymbol() { return table().firstCreated; }
+
+SymbolTableSetAside::SymbolTableSetAside() : m_saved(std::make_unique<SymbolTable>()) {
+    m_saved->swap(table());
+    ++g_symbolGeneration;
+}
+
+SymbolTableSetAside::~SymbolTableSetAside() {
+    m_saved->swap(table());
+    ++g_symbolGeneration;
+}
 
 }  // namespace script

@@ -127,4 +127,20 @@ void listSymbols(void (*printLine)(std::string_view line));
 // The first entry in creation order, for walks over the whole table.
 SymtbEntry* firstSymbol();
 
+// Sets the table in use aside for its lifetime and puts an empty one in its place (the
+// structure check of a file runs in a table of its own). The table comes back with every
+// entry at its old address, so whatever pointed into it points into it again; look-ups cached
+// meanwhile go stale.
+struct SymbolTable;
+class SymbolTableSetAside {
+public:
+    SymbolTableSetAside();
+    ~SymbolTableSetAside();
+    SymbolTableSetAside(const SymbolTableSetAside&) = delete;
+    SymbolTableSetAside& operator=(const SymbolTableSetAside&) = delete;
+
+private:
+    std::unique_ptr<SymbolTable> m_saved;
+};
+
 }  // namespace script

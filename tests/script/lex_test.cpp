@@ -6,25 +6,29 @@
 #include <utility>
 #include <vector>
 
+#include "script/errors.h"
+
 using namespace script;
 
 namespace {
 
-// Scanner messages as printed: the line number and the text.
+// Scanner messages as reported: the line number and the text.
 std::vector<std::pair<int32_t, std::string>>& printed() {
     static std::vector<std::pair<int32_t, std::string>> messages;
     return messages;
 }
 
-void capture(int32_t line, std::string_view message) { printed().emplace_back(line, std::string(message)); }
-
 class Scanner : public ::testing::Test {
 protected:
     void SetUp() override {
         printed().clear();
-        setScannerMessagePrinter(&capture);
+        // Only what comes marked as the scanner's counts: the interpreter prints those apart.
+        m_previous = setErrorSink([](int line, std::string_view message, MessageOrigin origin) {
+            if (origin == MessageOrigin::Scanner) printed().emplace_back(line, std::string(message));
+        });
     }
-    void TearDown() override { setScannerMessagePrinter(nullptr); }
+    void TearDown() override { setErrorSink(std::move(m_previous)); }
+    ErrorSink m_previous;
 };
 
 struct Expected {
