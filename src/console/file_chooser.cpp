@@ -469,18 +469,13 @@ namespace {
 std::string g_chosenSystemPath;
 int g_lastFileNameKey = 0;
 
-// The folder chooseFile enters is left again on every way out, the program ending included.
-struct FolderScope {
-    const std::string remembered = currentDirectory();
-    ~FolderScope() { changeDirectory(remembered); }
-};
-
 }  // namespace
 
 std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2) {
     g_chosenSystemPath.clear();
-    const FolderScope folderScope;
-    const std::string& remembered = folderScope.remembered;
+    // The folder chooseFile enters is left again on every way out, the program ending included.
+    const platform::FolderScope folderScope;
+    const std::string& remembered = folderScope.before();
 
     size_t split = 0;
     for (size_t i = 0; i < pathAndPatterns.size(); ++i)

@@ -324,6 +324,21 @@ tl::expected<void, std::error_code> changeDirectory(const std::string& systemPat
     return {};
 }
 
+FolderScope::FolderScope(const std::string& systemPath) : m_before(currentDirectory()) {
+    if (systemPath.empty()) return;
+    // Without a folder to come back to, going elsewhere would lose our place for good.
+    if (m_before.empty()) {
+        m_error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return;
+    }
+    if (auto entered = changeDirectory(systemPath); !entered) m_error = entered.error();
+}
+
+FolderScope::~FolderScope() {
+    // Nothing to go back to when the folder we were in has gone; staying put is all we can do.
+    if (!m_before.empty()) (void)changeDirectory(m_before);
+}
+
 std::string currentDirectory() {
     std::error_code ec;
     fs::path here = fs::current_path(ec);

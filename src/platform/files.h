@@ -106,6 +106,25 @@ tl::expected<void, std::error_code> changeDirectory(const std::string& systemPat
 // The current folder; empty when it cannot be known (it was removed, say).
 std::string currentDirectory();
 
+// Enters a folder for a while and goes back to where it was on every way out, the program
+// ending included. Entering nothing (an empty path) stays where it is.
+class FolderScope {
+public:
+    explicit FolderScope(const std::string& systemPath = {});
+    ~FolderScope();
+    FolderScope(const FolderScope&) = delete;
+    FolderScope& operator=(const FolderScope&) = delete;
+
+    // Why the folder could not be entered; nothing when it was (or none was asked for).
+    std::error_code error() const { return m_error; }
+    // The folder we were in before.
+    const std::string& before() const { return m_before; }
+
+private:
+    std::string m_before;
+    std::error_code m_error;
+};
+
 // Windows wildcard matching of code page 1252 names: "*" any run of characters, "?" exactly
 // one, letter case ignored (accented letters too). As on Windows, a pattern ending in ".*"
 // also matches a name without a dot, so "*.*" matches every name and "nota.*" finds "nota".

@@ -8,6 +8,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "platform/files.h"
 #include "script/command.h"
 #include "script/compile.h"
 #include "script/errors.h"
@@ -76,31 +77,6 @@ private:
     ErrorSink m_sink;
 };
 
-// Scripts name the files they import relative to the current folder, which in play is the
-// game's folder.
-class InFolder {
-public:
-    explicit InFolder(const std::filesystem::path& folder) {
-        m_before = std::filesystem::current_path(m_error);
-        if (!m_error) std::filesystem::current_path(folder, m_error);
-        m_moved = !m_error;
-    }
-    ~InFolder() {
-        std::error_code ec;
-        if (m_moved) std::filesystem::current_path(m_before, ec);
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-    // Why the folder could not be entered; nothing when it was.
-    std::error_code error() const { return m_error; }
-
-private:
-    std::filesystem::path m_before;
-    std::error_code m_error;
-    bool m_moved = false;
-};
-
 // What the check reports, gathered with the script and line it belongs to.
 ErrorSink gatherInto(std::vector<ScriptFinding>& findings) {
     return [&findings](int line, std::string_view message, MessageOrigin origin) {
@@ -122,7 +98,9 @@ base::Expected<std::vector<ScriptFinding>, std::error_code> checkProgram(const s
     if (why) return base::unexpected(why);
     std::vector<ScriptFinding> findings;
     try {
-        const InFolder folder(full.parent_path());
+        // Scripts name the files they import relative to the current folder, which in play is
+        // the game's folder.
+        const platform::FolderScope folder(full.parent_path().string());
         if (folder.error()) return base::unexpected(folder.error());
         const FreshInterpreter fresh(gatherInto(findings));
         const int index = load(base::fromSystemPath(full.filename().string()), why);
