@@ -197,21 +197,15 @@ private:
 // and a configuration of its own in a scratch folder so nothing of the user's is written.
 class BatchConsole {
 public:
-    explicit BatchConsole(std::FILE* out) {
+    BatchConsole() {
         char pattern[] = "/tmp/ludomar-playtest-XXXXXX";
         if (const char* made = ::mkdtemp(pattern)) m_scratch = made;
         console::setConfigLocations({m_scratch + "/Ouvira.ini", m_scratch + "/sistema/Ouvira.ini", m_scratch});
         base::clock().setVirtual(true);
         if (auto audio = platform::openAudioOutput("null")) m_audio = std::move(*audio);
-        s_out = out;
         console::ConsoleSetup setup;
         setup.audio = m_audio.get();
         setup.makeBackend = [](const console::VideoSettings&) { return std::make_unique<EnterKeys>(); };
-        setup.onShutdown = [] {
-            printLine(s_out, cp1252("O jogo ficou esperando teclas sem fim; o teste parou."));
-            std::fflush(s_out);
-            std::_Exit(1);
-        };
         console::configureConsole(std::move(setup));
         console::SpeechSetup speech;
         speech.makeNative = [] { return platform::makeSilentEngine(); };
@@ -231,7 +225,6 @@ public:
     BatchConsole& operator=(const BatchConsole&) = delete;
 
 private:
-    static inline std::FILE* s_out = nullptr;
     std::string m_scratch;
     std::unique_ptr<platform::AudioOutput> m_audio;
 };
@@ -273,29 +266,42 @@ int runPlaytest(const std::string& systemPath, int plays, std::optional<uint64_t
 
     Findings findings;
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
+    // The end of the batch console's keys: a game that kept asking for them.
+    std::optional<int> ended;
     {
-        BatchConsole batch(out);
+        BatchConsole batch;
         Tester tester(game, findings, !program.empty() && isRegularFile(program));
-        for (int play = 1; play <= plays; ++play) {
-            tester.beginPlay();
-            script::setLineBudget(kLinesPerPlay);
-            player::Play(session, tester.hooks()).run();
-            script::setLineBudget(0);
-            if (tester.overrun()) {
-                findings.add("Partida " + std::to_string(play) + cp1252(": não terminou em ") +
-                             std::to_string(tester.bound()) + cp1252(" passos; últimos lugares: ") + tester.trail());
-                continue;
+        try {
+            for (int play = 1; play <= plays; ++play) {
+                tester.beginPlay();
+                script::setLineBudget(kLinesPerPlay);
+                player::Play(session, tester.hooks()).run();
+                script::setLineBudget(0);
+                if (tester.overrun()) {
+                    findings.add("Partida " + std::to_string(play) + cp1252(": não terminou em ") +
+                                 std::to_string(tester.bound()) + cp1252(" passos; últimos lugares: ") + tester.trail());
+                    continue;
+                }
+                const int64_t score = scoreNow();
+                lowest = std::min(lowest, score);
+                highest = std::max(highest, score);
             }
-            const int64_t score = scoreNow();
-            lowest = std::min(lowest, score);
-            highest = std::max(highest, score);
+        } catch (const console::ProgramEnding& ending) {
+            script::setLineBudget(0);
+            ended = ending.status();
         }
-        for (int n = 1; n <= std::min(game.nLugares, model::MAX_LUGARES); ++n)
+        for (int n = 1; !ended && n <= std::min(game.nLugares, model::MAX_LUGARES); ++n)
             if (game.lugar(n) && !tester.reached(n))
                 findings.add(placeLabel(game, n) + cp1252(": nenhuma partida chegou a este lugar"));
     }
 
     for (const std::string& line : findings.lines()) printLine(out, line);
+    if (ended) {
+        // A signal ends the test as it ends the program; running out of keys is the game's fault.
+        if (*ended != 0) return *ended;
+        printLine(out, cp1252("O jogo ficou esperando teclas sem fim; o teste parou."));
+        return 1;
+    }
     printLine(out, "Partidas: " + std::to_string(plays) + " (semente " + std::to_string(usedSeed) + ")");
     if (lowest <= highest)
         printLine(out, "Pontos ao final: de " + std::to_string(lowest) + " a " + std::to_string(highest));

@@ -66,6 +66,17 @@ TEST_F(Playtest, ScriptErrorsNameFileAndLine) {
     EXPECT_NE(r.out.find("Erro no script teste.pro, linha 3: y := nenhuma(x)\n"), std::string::npos) << r.out;
 }
 
+// A program that asks for keys for ever: the tester's keys run out, and it says so instead of
+// hanging or reporting places as never reached.
+TEST_F(Playtest, AGameThatWaitsForKeysForEverIsStopped) {
+    const ProgramResult r = playtest(
+        "[DADOS GERAIS]\nNOME DO JOGO=Teimoso\nSCRIPT=teste.pro\n\n[MODELO]\nLUGARES=2\n\n"
+        "[LUGAR 1]\nNOME=Capa\n\n[LUGAR 2]\nNOME=Fim\nTERMINADOR=SIM\n",
+        "ENQUANTO 1\n  LE $X\nFIM ENQUANTO\n", "1");
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "O jogo ficou esperando teclas sem fim; o teste parou.\n");
+}
+
 TEST_F(Playtest, EveryAnswerInTurnReachesEveryPlaceAndScoresVary) {
     const ProgramResult r = playtest(
         "[DADOS GERAIS]\nNOME DO JOGO=Bom\n\n[MODELO]\nLUGARES=4\n\n"
