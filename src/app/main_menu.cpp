@@ -65,11 +65,11 @@ void mainMenu(ProgramState& program) {
         uint8_t choice = model::askMessage("ZUJOGCRIB", 0, 1);
         if (choice == 27) return;
         if (choice == 0) {
-            console::menuBegin(console::cursorColumn(), console::cursorRow(), 12, 5, 4);
-            for (const char* code : {"ZUJOGAR", "ZUCRIAR", "ZUEDITAR", "ZUBAIXAR"}) model::menuAddMessage(code);
+            console::Menu menu(console::cursorColumn(), console::cursorRow(), 12, 5, 4);
+            for (const char* code : {"ZUJOGAR", "ZUCRIAR", "ZUEDITAR", "ZUBAIXAR"}) model::menuAddMessage(menu, code);
             console::flushKeys();
             static constexpr uint8_t kLetters[] = {27, 'J', 'C', 'E', 'B'};
-            int item = console::menuSelect();
+            int item = menu.select();
             choice = kLetters[item >= 0 && item <= 4 ? item : 0];
             if (choice != 'B' && choice != 27) console::write(std::string(1, static_cast<char>(choice)) + "\r\n");
             console::write("\r\n");

@@ -172,26 +172,4 @@ int Form::run(bool fieldCommands) {
     return key;
 }
 
-namespace {
-
-Form& sharedForm() {
-    static Form form(1);
-    return form;
-}
-
-}  // namespace
-
-void formBegin() { sharedForm() = Form(); }
-
-void formAddField(const std::string& soundCode, const std::string& label, std::string& target, int length) {
-    sharedForm().addField(soundCode, label, target, length);
-}
-
-void formAddChoiceField(const std::string& soundCode, const std::string& label, std::string& target,
-                        const std::string& choices, int length) {
-    sharedForm().addChoiceField(soundCode, label, target, choices, length);
-}
-
-int formRun(bool fieldCommands) { return sharedForm().run(fieldCommands); }
-
 }  // namespace console

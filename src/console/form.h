@@ -65,13 +65,4 @@ private:
     int m_scroll = 0;
 };
 
-// The one form of callers that build it in steps through helpers (the program's message
-// fields): formBegin makes it anew on the cursor's row, the add functions fill it, formRun
-// runs it. Code that may open a form while another is open makes a Form of its own instead.
-void formBegin();
-void formAddField(const std::string& soundCode, const std::string& label, std::string& target, int length);
-void formAddChoiceField(const std::string& soundCode, const std::string& label, std::string& target,
-                        const std::string& choices, int length);
-int formRun(bool fieldCommands);
-
 }  // namespace console

@@ -199,22 +199,6 @@ int Menu::select() {
     return result;
 }
 
-namespace {
-
-Menu& sharedMenu() {
-    static Menu menu;
-    return menu;
-}
-
-}  // namespace
-
-void menuBegin(int column, int row, int width, int backColor, int height) {
-    sharedMenu() = Menu(column, row, width, backColor, height);
-}
-void menuAdd(std::string_view soundCode, std::string_view text) { sharedMenu().add(soundCode, text); }
-int menuSelect() { return sharedMenu().select(); }
-const std::string& menuChoiceText() { return sharedMenu().choiceText(); }
-
 uint8_t readOptionKey(std::string_view allowed) {
     const KeyRead k = readKey();
     if (k.character != 0) {

@@ -55,14 +55,6 @@ private:
     std::string m_choiceText;
 };
 
-// The one menu of callers that build it in steps through helpers (the program's message
-// menus): menuBegin makes it anew, menuAdd fills it, menuSelect chooses from it. Code that
-// may open a menu while another is waiting makes a Menu of its own instead.
-void menuBegin(int column, int row, int width, int backColor, int height);
-void menuAdd(std::string_view soundCode, std::string_view text);
-int menuSelect();
-const std::string& menuChoiceText();
-
 // Reads one option key among `allowed`: a plain key comes back upper-cased after a new line;
 // an arrow (any extended key) opens a menu of the allowed keys instead, and Esc there gives 27.
 uint8_t readOptionKey(std::string_view allowed);

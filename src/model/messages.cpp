@@ -85,14 +85,15 @@ uint8_t askMessage(std::string_view code, int newlines, int color) {
     return base::upperCaseByte(key.character);
 }
 
-void menuAddMessage(std::string_view code) { console::menuAdd(code, messageText(code)); }
+void menuAddMessage(console::Menu& menu, std::string_view code) { menu.add(code, messageText(code)); }
 
-void fieldAddMessage(std::string_view code, std::string& buffer, int capacity, std::string_view options) {
+void fieldAddMessage(console::Form& form, std::string_view code, std::string& buffer, int capacity,
+                     std::string_view options) {
     const std::string sound(code), label = messageText(code);
     if (options.empty())
-        console::formAddField(sound, label, buffer, capacity);
+        form.addField(sound, label, buffer, capacity);
     else
-        console::formAddChoiceField(sound, label, buffer, std::string(options), capacity);
+        form.addChoiceField(sound, label, buffer, std::string(options), capacity);
 }
 
 std::string yesNoText(bool flag) { return flag ? "SIM" : base::cp1252("NÃO"); }

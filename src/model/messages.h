@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/text.h"
+#include "console/form.h"
+#include "console/menu.h"
 
 namespace model {
 
@@ -35,13 +37,14 @@ void speakMessage(std::string_view code, int newlines);
 // (arrows, function keys) returns 0 and leaves the cursor on the message line.
 uint8_t askMessage(std::string_view code, int newlines, int color);
 
-// Adds to the option menu being built an item keyed by `code`, showing and speaking its text.
-void menuAddMessage(std::string_view code);
+// Adds to `menu` an item keyed by `code`, showing and speaking its text.
+void menuAddMessage(console::Menu& menu, std::string_view code);
 
-// Adds to the form being built a field labelled and announced by `code`, editing `buffer` (at
-// most `capacity` characters). With `options` ("a|b|c") the field offers them on F9. The form
-// lays its fields out to the window's right edge, so no width is asked for here.
-void fieldAddMessage(std::string_view code, std::string& buffer, int capacity, std::string_view options = {});
+// Adds to `form` a field labelled and announced by `code`, editing `buffer` (at most
+// `capacity` characters). With `options` ("a|b|c") the field offers them on F9. The form lays
+// its fields out to the window's right edge, so no width is asked for here.
+void fieldAddMessage(console::Form& form, std::string_view code, std::string& buffer, int capacity,
+                     std::string_view options = {});
 
 // "SIM" or "NÃO", as files and forms hold yes/no values.
 std::string yesNoText(bool flag);

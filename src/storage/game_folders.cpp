@@ -102,10 +102,10 @@ std::string chooseGameFolder(const std::string& gamesRoot) {
     size_t width = 20;
     for (const std::string& f : folders) width = std::max(width, base::fromSystemPath(f).size());
     const int row = console::cursorRow();
-    console::menuBegin(console::cursorColumn(), row, int(width), 4, 26 - row);
-    for (const std::string& f : folders) console::menuAdd("", base::fromSystemPath(f));
+    console::Menu menu(console::cursorColumn(), row, int(width), 4, 26 - row);
+    for (const std::string& f : folders) menu.add("", base::fromSystemPath(f));
     console::flushKeys();
-    const int item = console::menuSelect();
+    const int item = menu.select();
 
     std::string result;
     if (item >= 1 && item <= int(folders.size())) {

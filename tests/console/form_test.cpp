@@ -39,11 +39,11 @@ protected:
     int runThree(std::string_view keys) {
         start(keys);
         console::moveCursor(1, 3);
-        console::formBegin();
-        console::formAddField("", "Nome", m_name, 10);
-        console::formAddField("", "Cidade", m_city, 10);
-        console::formAddChoiceField("", "Ativo", m_active, "sim|nao", 3);
-        return console::formRun(true);
+        console::Form form;
+        form.addField("", "Nome", m_name, 10);
+        form.addField("", "Cidade", m_city, 10);
+        form.addChoiceField("", "Ativo", m_active, "sim|nao", 3);
+        return form.run(true);
     }
 
     std::string m_name = "Ana", m_city = "Recife", m_active = "sim";
@@ -104,11 +104,11 @@ TEST_F(FormTest, LabelsAreRightAlignedBesideTheirValues) {
 TEST_F(FormTest, ALongFormScrollsToShowTheCurrentField) {
     start("{Ctrl+Down}{Esc}");
     console::moveCursor(1, 20);
-    console::formBegin();
+    console::Form form;
     std::vector<std::string> values;
     for (int i = 0; i < 10; ++i) values.push_back("v" + std::to_string(i + 1));
-    for (int i = 0; i < 10; ++i) console::formAddField("", "Campo " + std::to_string(i + 1), values[size_t(i)], 5);
-    EXPECT_EQ(console::formRun(true), 27);
+    for (int i = 0; i < 10; ++i) form.addField("", "Campo " + std::to_string(i + 1), values[size_t(i)], 5);
+    EXPECT_EQ(form.run(true), 27);
     // Ten fields from row 20: the last one is brought up to row 25.
     EXPECT_EQ(console::screen().rowText(24).substr(19, 15), "Campo 10 v10   ");
     EXPECT_EQ(console::screen().rowText(19).substr(20, 15), "Campo 5 v5     ");

@@ -138,10 +138,10 @@ TEST_F(MagnifiedLineTest, OffShowsNothing) {
 TEST_F(MagnifiedLineTest, AMenuShowsTheCurrentItemUntilItCloses) {
     withSettings("[BAIXAVISAO]\nAMPLIACAO=2\n");
     startRecording("{Down}{Enter}");
-    console::menuBegin(10, 5, 12, 1, 2);
-    console::menuAdd("", "Abrir");
-    console::menuAdd("", "Sair");
-    EXPECT_EQ(console::menuSelect(), 2);
+    console::Menu menu(10, 5, 12, 1, 2);
+    menu.add("", "Abrir");
+    menu.add("", "Sair");
+    EXPECT_EQ(menu.select(), 2);
     ASSERT_EQ(m_lines.size(), 2u);
     EXPECT_EQ(m_lines[0]->text, "Abrir");
     EXPECT_EQ(m_lines[1]->text, "Sair");
@@ -152,9 +152,9 @@ TEST_F(MagnifiedLineTest, AMenuShowsTheCurrentItemUntilItCloses) {
 TEST_F(MagnifiedLineTest, AltCtrlF9AsksTheBackendForItsMagnifierInMenusAndFields) {
     Recorder::toggles = 0;
     startRecording("{Ctrl+Alt+F9}{Enter}{Ctrl+Alt+F9}{Enter}");
-    console::menuBegin(10, 5, 12, 1, 1);
-    console::menuAdd("", "Abrir");
-    EXPECT_EQ(console::menuSelect(), 1);
+    console::Menu menu(10, 5, 12, 1, 1);
+    menu.add("", "Abrir");
+    EXPECT_EQ(menu.select(), 1);
     std::string text = "abc";
     EXPECT_EQ(console::editField(text, 5, 3, true, 10, 10), 13);  // the field goes on
     EXPECT_EQ(Recorder::toggles, 2);

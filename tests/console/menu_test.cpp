@@ -17,10 +17,13 @@ class MenuTest : public widget_test::ScriptedConsoleTest {
 protected:
     int run(std::string_view keys, std::initializer_list<const char*> items, int column = 10, int row = 5) {
         start(keys);
-        console::menuBegin(column, row, 12, 1, static_cast<int>(items.size()));
-        for (const char* item : items) console::menuAdd("", item);
-        return console::menuSelect();
+        console::Menu menu(column, row, 12, 1, static_cast<int>(items.size()));
+        for (const char* item : items) menu.add("", item);
+        const int chosen = menu.select();
+        m_choiceText = menu.choiceText();
+        return chosen;
     }
+    std::string m_choiceText;
 };
 
 TEST_F(MenuTest, ArrowKeysMoveWithinTheItemsAndBeepAtTheEdges) {
@@ -40,7 +43,7 @@ TEST_F(MenuTest, ArrowKeysMoveWithinTheItemsAndBeepAtTheEdges) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.keys, {"Um", "Dois", "Tres"}), c.choice) << c.keys;
-        EXPECT_EQ(console::menuChoiceText(), c.text) << c.keys;
+        EXPECT_EQ(m_choiceText, c.text) << c.keys;
         EXPECT_EQ(count(events(), "BEEP"), c.beeps) << c.keys;
     }
 }
@@ -67,12 +70,12 @@ TEST_F(MenuTest, FirstLetterSearchesForwardWithoutWrapping) {
 
 TEST_F(MenuTest, EachItemIsAnnouncedAsTheCursorReachesIt) {
     start("{Down}{Ctrl+Q}{Down}{Right}{Down}{Enter}");
-    console::menuBegin(1, 1, 10, 1, 4);
-    console::menuAdd("", "Abrir");        // no sound: the text is spoken
-    console::menuAdd("abrir", "Outro");   // a recording of its own
-    console::menuAdd("x|abrir", "Letra"); // a letter and a recording
-    console::menuAdd("x|nada", "Falar");  // no such recording: the text again
-    EXPECT_EQ(console::menuSelect(), 4);
+    console::Menu menu(1, 1, 10, 1, 4);
+    menu.add("", "Abrir");        // no sound: the text is spoken
+    menu.add("abrir", "Outro");   // a recording of its own
+    menu.add("x|abrir", "Letra"); // a letter and a recording
+    menu.add("x|nada", "Falar");  // no such recording: the text again
+    EXPECT_EQ(menu.select(), 4);
     EXPECT_EQ(events(),
               "SAY Abrir\n"
               "SOUND abrir\n"
@@ -85,9 +88,9 @@ TEST_F(MenuTest, EachItemIsAnnouncedAsTheCursorReachesIt) {
 
 TEST_F(MenuTest, EmptyMenuBeepsAndGivesNothing) {
     start("{Down}{Enter}");
-    console::menuBegin(1, 1, 10, 1, 1);
-    EXPECT_EQ(console::menuSelect(), 0);
-    EXPECT_EQ(console::menuChoiceText(), "");
+    console::Menu menu(1, 1, 10, 1, 1);
+    EXPECT_EQ(menu.select(), 0);
+    EXPECT_EQ(menu.choiceText(), "");
     EXPECT_EQ(count(events(), "BEEP"), 2);
 }
 
@@ -100,10 +103,10 @@ TEST_F(MenuTest, BoxIsMovedToFitOnTheScreen) {
     };
     for (const auto& c : cases) {
         start("{Enter}");
-        console::menuBegin(c.column, c.row, c.width, 1, c.height);
-        console::menuAdd("", "Item");
-        console::menuAdd("", "Outro");
-        console::menuSelect();
+        console::Menu menu(c.column, c.row, c.width, 1, c.height);
+        menu.add("", "Item");
+        menu.add("", "Outro");
+        menu.select();
         ASSERT_FALSE(m_seen.empty());
         const console::Screen& s = m_seen.front();
         EXPECT_EQ(widget_test::ScriptedConsoleTest::cells(s, c.atColumn, c.atRow, c.width),
@@ -128,12 +131,12 @@ TEST_F(MenuTest, ScreenUnderTheBoxComesBackWithItsColours) {
         console::moveCursor(5, 9);
         const console::Screen before = console::screen();
 
-        console::menuBegin(28, 6, 8, 4, 3);
-        console::menuAdd("", "Um");
-        console::menuAdd("", "Dois");
-        console::menuAdd("", "Tres");
-        console::menuAdd("", "Quatro");  // one more than the box's height
-        console::menuSelect();
+        console::Menu menu(28, 6, 8, 4, 3);
+        menu.add("", "Um");
+        menu.add("", "Dois");
+        menu.add("", "Tres");
+        menu.add("", "Quatro");  // one more than the box's height
+        menu.select();
 
         const console::Screen& during = m_seen.front();
         EXPECT_EQ(widget_test::ScriptedConsoleTest::cells(during, 28, 9, 8), "Quatro  ") << keys;
@@ -151,9 +154,9 @@ TEST_F(MenuTest, ScreenUnderTheBoxComesBackWithItsColours) {
 
 TEST_F(MenuTest, LongMenuScrollsAtTheBottomRow) {
     start("{End}{Enter}");
-    console::menuBegin(1, 20, 10, 1, 6);
-    for (int n = 1; n <= 30; ++n) console::menuAdd("", "Item " + std::to_string(n));
-    EXPECT_EQ(console::menuSelect(), 30);
+    console::Menu menu(1, 20, 10, 1, 6);
+    for (int n = 1; n <= 30; ++n) menu.add("", "Item " + std::to_string(n));
+    EXPECT_EQ(menu.select(), 30);
     const console::Screen& s = m_seen.back();
     EXPECT_EQ(widget_test::ScriptedConsoleTest::cells(s, 1, 25, 10), "Item 30   ");
     EXPECT_EQ(widget_test::ScriptedConsoleTest::cells(s, 1, 20, 10), "Item 25   ");
@@ -163,9 +166,9 @@ TEST_F(MenuTest, ScreenComesBackWhenTheWindowClosesDuringTheMenu) {
     start("");
     console::moveCursor(1, 1);
     console::write("abcdefghij");
-    console::menuBegin(1, 1, 10, 1, 1);
-    console::menuAdd("", "Item");
-    EXPECT_THROW(console::menuSelect(), ConsoleClosed);
+    console::Menu menu(1, 1, 10, 1, 1);
+    menu.add("", "Item");
+    EXPECT_THROW(menu.select(), ConsoleClosed);
     EXPECT_EQ(console::screen().rowText(0).substr(0, 10), "abcdefghij");
 }
 

@@ -158,21 +158,20 @@ TEST_F(NestingTest, ListOpenedFromAListLeavesTheOuterOneAsItWas) {
 }
 
 TEST_F(NestingTest, AMenuBuiltInStepsKeepsItsItemsAcrossAFormsOwnMenu) {
-    // The program's message menus are built in steps on the one shared menu; a form run in
-    // between opens a menu of its own.
+    // A menu being filled while a form run in between opens a menu of its own.
     start("{F9}{Down}{Enter}{Esc}{Down}{Enter}");
     console::moveCursor(1, 12);
-    console::menuBegin(1, 12, 10, 5, 2);
-    console::menuAdd("", "Jogar");
-    console::menuAdd("", "Criar");
+    console::Menu menu(1, 12, 10, 5, 2);
+    menu.add("", "Jogar");
+    menu.add("", "Criar");
     std::string answer = "sim";
     console::moveCursor(1, 3);
     console::Form form;
     form.addChoiceField("", "Resposta", answer, "sim|nao", 3);
     EXPECT_EQ(form.run(true), 27);
     EXPECT_EQ(answer, "nao");
-    EXPECT_EQ(console::menuSelect(), 2);
-    EXPECT_EQ(console::menuChoiceText(), "Criar");
+    EXPECT_EQ(menu.select(), 2);
+    EXPECT_EQ(menu.choiceText(), "Criar");
 }
 
 }  // namespace

@@ -243,10 +243,10 @@ TEST_F(SpokenMessages, AskMessageSpeaksOnItsBackground) {
 
 TEST_F(SpokenMessages, MenuItemsShowTheirTexts) {
     start("{Down}{Enter}");
-    console::menuBegin(1, 1, 12, 5, 4);
-    for (const char* code : {"ZUJOGAR", "ZUCRIAR", "ZUEDITAR", "ZUBAIXAR"}) model::menuAddMessage(code);
-    EXPECT_EQ(console::menuSelect(), 2);
-    EXPECT_EQ(console::menuChoiceText(), "Criar");
+    console::Menu menu(1, 1, 12, 5, 4);
+    for (const char* code : {"ZUJOGAR", "ZUCRIAR", "ZUEDITAR", "ZUBAIXAR"}) model::menuAddMessage(menu, code);
+    EXPECT_EQ(menu.select(), 2);
+    EXPECT_EQ(menu.choiceText(), "Criar");
 }
 
 TEST_F(SpokenMessages, ClearRightPanelKeepsTheRestAndTheCursor) {
