@@ -152,7 +152,9 @@ PlaceResult Play::presentPlace(int place) {
 
 void Play::reportDeadEnd() {
     const model::TLugar* place = game().lugar(m_state.lastPlace);
-    if (m_hooks.deadEnd) m_hooks.deadEnd(m_state.lastPlace, m_state.lastTarget);
+    // A failed program is its own finding; the tester hears of it as a script error, not as
+    // a target that leads nowhere.
+    if (m_hooks.deadEnd && !m_programFailed) m_hooks.deadEnd(m_state.lastPlace, m_state.lastTarget);
     console::clearWindow();
     model::speakMessage("ZUPRGINC", 1);
     console::speakLine((place ? place->nome : std::string()) + " -- " + m_state.lastTarget);
@@ -304,8 +306,9 @@ void Play::loop(int start, bool shuffle) {
         s.playing = false;
     }
     s.playing = false;
-    // A failed program has said why already.
-    if (s.currentPlace == -1 && !m_programFailed) reportDeadEnd();
+    // A failed program has said why; the report still names the place where play stopped and
+    // waits for Enter, so the player hears that the game ends there.
+    if (s.currentPlace == -1) reportDeadEnd();
     endOfGame();
 }
 

@@ -78,7 +78,7 @@ private:
     model::GameSession& m_session;
     PlayHooks m_hooks;
     PlayState m_state;
-    // Set when a place program failed: it has said why, so the loop's own report stays silent.
+    // Set when a place program failed: it has said why, and it is no target leading nowhere.
     bool m_programFailed = false;
 };
 

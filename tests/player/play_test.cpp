@@ -174,18 +174,27 @@ TEST_F(PlayTest, TargetThatLeadsNowhereEndsPlayWithItsReport) {
     EXPECT_EQ(count(said, "SAY Fim do Jogo"), 1) << said;
 }
 
+// The program's error, then the report of where play stopped with its Enter, then the end.
 TEST_F(PlayTest, FailingPlaceProgramIsReportedWithItsFileAndEndsPlay) {
-    begin("{Enter}");
+    begin("{Enter}{Enter}");
     file("erro.pro", "@x\ny := nenhuma(1)\n");
     game({{.nome = "Capa", .entrada = "erro.pro@x"}, {.nome = "Outro"}});
     answerWith({});
     play().loop(1, false);
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(m_scriptErrors, (Names{"erro.pro:2"}));
-    EXPECT_TRUE(m_deadEnds.empty());
+    EXPECT_TRUE(m_deadEnds.empty());  // not a target that leads nowhere
     const std::string said = events();
-    EXPECT_EQ(count(said, "SAY Erro no script do lugar: "), 1) << said;
-    EXPECT_EQ(count(said, "SAY Fim do Jogo"), 1) << said;
+    const size_t error = said.find("SAY Erro no script do lugar: "),
+                 report = said.find("SAY Programação de desvio incorreto no lugar: "),
+                 place = said.find("SAY Capa -- "), end = said.find("SAY Fim do Jogo");
+    ASSERT_NE(error, std::string::npos) << said;
+    ASSERT_NE(report, std::string::npos) << said;
+    ASSERT_NE(end, std::string::npos) << said;
+    EXPECT_LT(error, report);
+    EXPECT_LT(report, place);
+    EXPECT_LT(place, end);
+    EXPECT_EQ(count(said.substr(report), "SAY Aperte enter"), 2) << said;  // the report's, the end's
 }
 
 TEST_F(PlayTest, AnswerMemoryKeepsTheTrimmedAnswer) {
