@@ -239,13 +239,21 @@ private:
         return cp1252("não é lugar nem categoria.");
     }
 
+    // The first place from `from` on, as play walks over empty entries of the table; 0 when
+    // there is none before the end.
+    int nextExisting(int from) const {
+        for (int n = std::max(from, 1); n <= lastPlace(); ++n)
+            if (m_game.lugar(n)) return n;
+        return 0;
+    }
+
     // The places play can go to from place p, by its targets or by number order.
     std::set<int> successors(int p, bool report) {
         std::set<int> next;
         const TLugar& place = *m_game.lugar(p);
         if (place.terminador) return next;
         auto numberOrder = [&] {
-            if (p + 1 <= lastPlace()) next.insert(p + 1);
+            if (const int n = nextExisting(p + 1)) next.insert(n);
         };
         if (place.respostaEsperada.empty() && place.lugarOk.empty() && place.lugarErro.empty()) {
             numberOrder();
@@ -312,7 +320,7 @@ private:
         auto visit = [&](int p) {
             if (p >= 1 && p <= lastPlace() && m_game.lugar(p) && m_reached.insert(p).second) pending.push_back(p);
         };
-        visit(1);
+        visit(nextExisting(1));
         const std::string programs = programTexts();
         for (int p = 1; p <= lastPlace(); ++p)
             if (const TLugar* place = m_game.lugar(p);

@@ -81,6 +81,17 @@ TEST_F(GameChecker, ABrokenTargetAnUnreachablePlaceAndAMissingPictureAreEachRepo
                        }));
 }
 
+// Play walks over empty entries of the place table, from the start and in number order.
+TEST_F(GameChecker, NumberOrderWalksOverEmptyEntries) {
+    game_.nLugares = 6;
+    for (int n : {3, 4, 6}) {
+        game_.lugares[n] = model::newPlace();
+        game_.lugares[n]->nome = "Lugar" + std::to_string(n);
+    }
+    game_.lugares[6]->terminador = true;
+    EXPECT_TRUE(check().empty()) << check().front();
+}
+
 TEST_F(GameChecker, CategoriesReachTheirPlacesAndTheirNextTarget) {
     auto& capa = addPlace("Capa");
     capa.lugarOk = "Bichos, Placar, 2";
