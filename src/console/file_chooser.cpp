@@ -493,6 +493,8 @@ std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_v
         list.setWindow(x1, y1, x2, y2);
         list.saveArea();
         const int chosen = list.pick(0);
+        // Esc in a list that had names to choose is a choice given up, whatever key opened it.
+        if (chosen == -1) g_lastFileNameKey = kEsc;
         if (chosen == -2) {
             result = kChooseTab;
         } else if (chosen >= 0 && chosen < int(list.entries().size())) {

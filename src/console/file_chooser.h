@@ -121,8 +121,9 @@ const std::string& chosenSystemPath();
 // Reads a file name at the cursor; Up or Down drops into a list of `rows` rows of the folder
 // typed so far (with `defaultPatterns` when no pattern was typed). Empty after Esc.
 std::string readFileName(int rows, std::string_view defaultPatterns);
-// The key that ended the last readFileName: Enter (13), Esc (27), or the extended code of
-// the arrow that opened the list (72 or 80) when the name came from, or ended in, the list.
+// The key that ended the last readFileName: Enter (13), Esc (27, in the field or in the list
+// of names), or the extended code of the arrow that opened the list (72 or 80) when the name
+// came from the list or the list had no names to offer.
 int lastFileNameKey();
 
 }  // namespace console

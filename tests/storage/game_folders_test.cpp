@@ -78,6 +78,7 @@ TEST_F(GameFoldersTest, ChoosingTheGameFile) {
         {{"a.jog", "b.jog"}, "", "{Esc}", false, "", {"ZUNOMJOG", "ZUDESIST"}},
         {{"a.jog", "b.jog"}, "", "{Enter}", false, "", {"ZUNOMJOG", "ZUDESIST"}},
         {{"a.jog", "b.jog"}, "", "{Down}{Down}{Enter}", true, "b.jog", {"ZUNOMJOG", "a.jog", "b.jog"}},
+        {{"a.jog", "b.jog"}, "", "{Down}{Esc}", false, "", {"ZUNOMJOG", "a.jog", "ZUDESIST"}},  // Esc in the list
         {{"a.jog", "b.jog"}, "", "novo{Enter}n", false, "novo.jog", {"ZUNOMJOG", "ZUNAOEXI", "ZUQUERCR", "ZUDESIST"}},
         {{"leia.txt"}, "", "{Down}", false, "", {"ZUNOMJOG", "ZUNAOTEM"}},
         {{"leia.txt"}, "", "{Esc}", false, "", {"ZUNOMJOG", "ZUDESIST"}},
