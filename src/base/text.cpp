@@ -255,6 +255,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string namesAsWords(std::string_view name) {
+    std::string spoken(name);
+    std::replace(spoken.begin(), spoken.end(), '_', ' ');
+    return spoken;
+}
+
 std::string_view trimBlanks(std::string_view text) {
     // A plain loop: find_first_not_of costs a search of the blank set per character, and
     // every line of a game goes through here.

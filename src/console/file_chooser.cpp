@@ -430,7 +430,7 @@ void FileList::run(int& index, uint8_t& character, uint8_t& extended) {
                 spellText(e.shortName);
             } else {
                 if (e.mark) playBeep();
-                speakText(e.name);
+                speakText(m_namesAsWords ? base::namesAsWords(e.name) : e.name);
             }
         }
         if (ending) break;
@@ -471,7 +471,8 @@ int g_lastFileNameKey = 0;
 
 }  // namespace
 
-std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2) {
+std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2,
+                       bool namesAsWords) {
     g_chosenSystemPath.clear();
     // The folder chooseFile enters is left again on every way out, the program ending included.
     const platform::FolderScope folderScope;
@@ -487,6 +488,7 @@ std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_v
 
     std::string result;
     FileList list;
+    list.speakNamesAsWords(namesAsWords);
     if (list.build(patterns, mask) > 0) {
         list.sort(sort);
         if (x2 == 80 && y2 == 25) x2 = 79;  // the last cell of the screen is never written
@@ -517,7 +519,7 @@ const std::string& chosenSystemPath() { return g_chosenSystemPath; }
 
 int lastFileNameKey() { return g_lastFileNameKey; }
 
-std::string readFileName(int rows, std::string_view defaultPatterns) {
+std::string readFileName(int rows, std::string_view defaultPatterns, bool namesAsWords) {
     for (;;) {
         const int column = cursorColumn(), row = cursorRow();
         std::string text;
@@ -547,7 +549,7 @@ std::string readFileName(int rows, std::string_view defaultPatterns) {
         const std::string directory = text.substr(0, split);
         if (text.empty() || isSeparator(text.back())) text += defaultPatterns;
 
-        const std::string chosen = chooseFile(column, row, 80, 0, kAttrArchive, text, row + rows - 1);
+        const std::string chosen = chooseFile(column, row, 80, 0, kAttrArchive, text, row + rows - 1, namesAsWords);
         if (chosen == kChooseTab) {
             playClick();
             playClick();

@@ -83,6 +83,8 @@ public:
     void run(int& index, uint8_t& character, uint8_t& extended);
     // Runs the list until Esc (−1), Tab (−2) or Enter (the index, −1 outside the list).
     int pick(int start);
+    // Reads names aloud with "_" as a blank (game folders and game files), not by its name.
+    void speakNamesAsWords(bool asWords) { m_namesAsWords = asWords; }
 
 private:
     int count() const { return static_cast<int>(m_entries.size()); }
@@ -103,6 +105,7 @@ private:
     std::string m_prefix;
     std::string m_searchText;  // kept for Ctrl+F5
     bool m_areaSaved = false;
+    bool m_namesAsWords = false;
     std::optional<SavedArea> m_savedArea;
     uint8_t m_savedAttribute = 0x0F;
     int m_savedColumn = 1, m_savedRow = 1;
@@ -113,14 +116,17 @@ inline constexpr std::string_view kChooseTab = "@TAB@";
 // x1..x2, rows y1..y2, and lets the user pick one. The result is the long name (preceded by
 // the folder when it is not the current one), "@TAB@" for Tab, or empty (Esc, no match, a
 // folder that cannot be entered). The current folder is the same afterwards.
-std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2);
+// `namesAsWords` reads "_" in names as a blank.
+std::string chooseFile(int x1, int y1, int x2, int sort, int mask, std::string_view pathAndPatterns, int y2,
+                       bool namesAsWords = false);
 // The system path (UTF-8) of the last name chooseFile gave; use it to open a name that code
 // page 1252 cannot spell.
 const std::string& chosenSystemPath();
 
 // Reads a file name at the cursor; Up or Down drops into a list of `rows` rows of the folder
 // typed so far (with `defaultPatterns` when no pattern was typed). Empty after Esc.
-std::string readFileName(int rows, std::string_view defaultPatterns);
+// `namesAsWords` reads "_" in the list's names as a blank.
+std::string readFileName(int rows, std::string_view defaultPatterns, bool namesAsWords = false);
 // The key that ended the last readFileName: Enter (13), Esc (27, in the field or in the list
 // of names), or the extended code of the arrow that opened the list (72 or 80) when the name
 // came from the list or the list had no names to offer.

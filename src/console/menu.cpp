@@ -36,17 +36,18 @@ bool searchable(uint8_t upper) {
 
 void announce(const TOpcoes& item, bool spell) {
     const std::string& code = item.som;
+    const std::string& said = item.fala.empty() ? item.texto : item.fala;
     if (spell) {
         spellText(item.texto);
     } else if (soundFileExists(code)) {
         playSoundFile(code);
     } else if (code.size() < 2) {
-        speakText(item.texto);
+        speakText(said);
     } else if (code[1] == '|' && soundFileExists(code.substr(2))) {
         spellText(code.substr(0, 1));
         playSoundFile(code.substr(2));
     } else {
-        speakText(item.texto);
+        speakText(said);
     }
 }
 
@@ -85,9 +86,12 @@ Menu::Menu(int column, int row, int width, int backColor, int height)
                     absoluteRow(std::min(m_row + m_height - 1, kRows)));
 }
 
-void Menu::add(std::string_view soundCode, std::string_view text) {
+void Menu::add(std::string_view soundCode, std::string_view text) { add(soundCode, text, {}); }
+
+void Menu::add(std::string_view soundCode, std::string_view text, std::string_view spoken) {
     if (m_items.size() == m_items.capacity()) m_items.reserve(m_items.size() + 100);
-    m_items.push_back({static_cast<int>(m_items.size()) + 1, std::string(soundCode), std::string(text)});
+    m_items.push_back(
+        {static_cast<int>(m_items.size()) + 1, std::string(soundCode), std::string(text), std::string(spoken)});
 }
 
 void Menu::drawItem(int item, int color) const {

@@ -20,7 +20,8 @@ namespace console {
 struct TOpcoes {
     int numero = 0;       // 1-based position in the menu
     std::string som;      // empty, a sound name, or a character, "|" and a sound name
-    std::string texto;    // shown and spoken
+    std::string texto;    // shown, and spoken unless `fala` says otherwise
+    std::string fala;     // spoken instead of `texto` when not empty
 };
 
 class Menu {
@@ -33,6 +34,9 @@ public:
     Menu(int column, int row, int width, int backColor, int height);
 
     void add(std::string_view soundCode, std::string_view text);
+    // An item read aloud as `spoken` (a name with "_" between its words, say) and shown as
+    // `text`; spelling it (right arrow) still spells what is shown.
+    void add(std::string_view soundCode, std::string_view text, std::string_view spoken);
     // Runs the menu from item 1; the chosen item's number, or 0 after Esc or for an empty
     // menu. The screen under the box, the attribute and the cursor are put back, and the
     // items are forgotten.

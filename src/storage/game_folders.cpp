@@ -103,7 +103,10 @@ std::string chooseGameFolder(const std::string& gamesRoot) {
     for (const std::string& f : folders) width = std::max(width, base::fromSystemPath(f).size());
     const int row = console::cursorRow();
     console::Menu menu(console::cursorColumn(), row, int(width), 4, 26 - row);
-    for (const std::string& f : folders) menu.add("", base::fromSystemPath(f));
+    for (const std::string& f : folders) {
+        const std::string name = base::fromSystemPath(f);
+        menu.add("", name, base::namesAsWords(name));
+    }
     console::flushKeys();
     const int item = menu.select();
 
@@ -126,7 +129,7 @@ bool chooseGameFile(std::string& name) {
     if (name.empty()) {
         model::speakMessage("ZUNOMJOG", 1);
         const int column = console::cursorColumn(), row = console::cursorRow();
-        name = std::string(base::trimBlanks(console::readFileName(10, "*.jog")));
+        name = std::string(base::trimBlanks(console::readFileName(10, "*.jog", true)));
         console::moveCursor(column, row);
         console::write(name);
         endLine();

@@ -163,6 +163,21 @@ TEST_F(GameFoldersTest, FoldersAreOfferedByName) {
     EXPECT_EQ(storage::chooseGameFolder(m_root), m_root + "/10 jogos");
 }
 
+// "_" joins the words of a name: it is read as a blank, in the folder menu and in the list of
+// game files, and still shown as written.
+TEST_F(GameFoldersTest, NamesAreReadWithTheirUnderscoresAsBlanks) {
+    makeRoot({"casa_da_vovo/", "casa_da_vovo/a_casa.jog", "casa_da_vovo/b.jog"});
+    start("{Enter}");
+    EXPECT_EQ(storage::chooseGameFolder(m_root), m_root + "/casa_da_vovo");
+    EXPECT_EQ(sayings(), said("ZUESCPAS") + "SAY casa da vovo\n");
+
+    fs::current_path(m_root + "/casa_da_vovo");
+    start("{Down}{Esc}");
+    std::string name;
+    EXPECT_FALSE(storage::chooseGameFile(name));
+    EXPECT_EQ(sayings(), said("ZUNOMJOG") + "SAY a casa.jog\n" + said("ZUDESIST"));
+}
+
 TEST_F(GameFoldersTest, GivingUpTheFolderChoice) {
     for (const auto& entries : {std::vector<std::string>{}, std::vector<std::string>{"alfa/"}}) {
         makeRoot(entries);
