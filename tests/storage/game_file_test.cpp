@@ -462,4 +462,19 @@ TEST_F(GameFileTest, SaveAsWithNoNameGivesUp) {
     EXPECT_TRUE(events().ends_with(said("ZUDESIST")));
 }
 
+// A player who cannot see the screen learns from the first slide what key moves the game on:
+// it waits for one, and nothing else has said so yet.
+TEST(SampleGames, TheFirstSlideSaysWhichKeyMovesOn) {
+    for (const auto& entry : fs::recursive_directory_iterator(LUDOMAR_SOURCE_DIR "/data/jogos")) {
+        if (entry.path().extension() != ".jog") continue;
+        model::TJogo game;
+        ASSERT_TRUE(storage::readGameFile(entry.path().string(), game)) << entry.path();
+        const model::TSlide* first = game.lugar(1) ? game.lugar(1)->slide(1) : nullptr;
+        ASSERT_NE(first, nullptr) << entry.path();
+        bool says = false;
+        for (const std::string& line : first->linhas) says = says || line.find("Enter") != std::string::npos;
+        EXPECT_TRUE(says) << entry.path();
+    }
+}
+
 }  // namespace
