@@ -243,6 +243,7 @@ int run(int argc, char** argv) {
     if (speechName == "transcript" || speechName == "none") {
         speech.makeNative = [] { return platform::makeSilentEngine(); };
         speech.external = console::SpeechSetup::External::Never;
+        speech.silent = speechName == "none";
     } else {
         speech.makeNative = [] { return platform::makeEspeakEngine(); };
         speech.makeExternal = [] { return platform::makeSpeechDispatcherEngine(); };
