@@ -164,6 +164,10 @@ int run(int argc, char** argv) {
         base::warn(parsed.error());
         return 2;
     }
+    // Files named on the command line are taken from where the program was started, before
+    // start-up moves into the games folder.
+    std::error_code ec;
+    if (const auto startFolder = std::filesystem::current_path(ec); !ec) anchorPaths(*parsed, startFolder.string());
     Session session{*parsed, nullptr, std::nullopt, std::nullopt};
     const CommandLine& o = session.options;
     if (o.help) {
@@ -215,6 +219,8 @@ int run(int argc, char** argv) {
     if (!o.configFile.empty()) locations.userFile = o.configFile;
     if (!o.systemConfigFile.empty()) locations.systemFile = o.systemConfigFile;
     console::setConfigLocations(locations);
+    // Before any key is read: the machine-wide file counts only as LEGADO says.
+    console::applyLegacySetting();
 
     std::string audioSpec = o.audio.empty() ? (backend == "headless" ? "null" : "sdl") : o.audio;
     auto audio = platform::openAudioOutput(audioSpec, console::readConfigDirect("TRADUTOR", "SAIDADEAUDIO"));
@@ -243,6 +249,7 @@ int run(int argc, char** argv) {
     if (speechName == "transcript" || speechName == "none") {
         speech.makeNative = [] { return platform::makeSilentEngine(); };
         speech.external = console::SpeechSetup::External::Never;
+        speech.silent = speechName == "none";
     } else {
         speech.makeNative = [] { return platform::makeEspeakEngine(); };
         speech.makeExternal = [] { return platform::makeSpeechDispatcherEngine(); };

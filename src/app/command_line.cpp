@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 #include "base/clock.h"
@@ -110,6 +111,22 @@ base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std:
     if (cl.playtestPlays && (cl.scriptFile || !cl.checkFile.empty()))
         return fail("--playtest não se combina com --check nem com --script");
     return cl;
+}
+
+void anchorPaths(CommandLine& cl, const std::string& startFolder) {
+    auto anchor = [&](std::string& path) {
+        if (path.empty() || std::filesystem::path(path).is_absolute()) return;
+        path = (std::filesystem::path(startFolder) / path).string();
+    };
+    for (std::string* path : {&cl.keysFile, &cl.transcriptFile, &cl.screenFile, &cl.screenshotFile,
+                              &cl.configFile, &cl.systemConfigFile})
+        anchor(*path);
+    constexpr std::string_view kCapture = "capture:";
+    if (cl.audio.starts_with(kCapture)) {
+        std::string file = cl.audio.substr(kCapture.size());
+        anchor(file);
+        cl.audio = std::string(kCapture) + file;
+    }
 }
 
 std::string usageText() {

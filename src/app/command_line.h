@@ -39,6 +39,12 @@ struct CommandLine {
 // Parses argv; a message (code page 1252, Portuguese) for anything it does not understand.
 base::Expected<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args);
 
+// Makes the files the options name (--keys, --transcript, --screen, --screenshot, --config,
+// --system-config, --audio=capture:) absolute against `startFolder`, the folder the program
+// was started in: start-up moves into the games folder, and each file must still be where
+// the user meant it. Names already absolute, and empty ones, stay as they are.
+void anchorPaths(CommandLine& cl, const std::string& startFolder);
+
 // The text of --help, code page 1252.
 std::string usageText();
 

@@ -226,6 +226,13 @@ bool legacyMode() { return g_legacyMode; }
 
 void setLegacyMode(bool on) { g_legacyMode = on; }
 
+void applyLegacySetting() {
+    g_legacyMode = true;
+    // The same test speech start-up makes, so that the two always agree.
+    const std::string value = readConfig("OUVIRA", "LEGADO");
+    g_legacyMode = !value.empty() && base::upperCaseByte(static_cast<unsigned char>(value[0])) == 'S';
+}
+
 std::string readConfig(std::string_view section, std::string_view key) {
     std::string value =
         expandShorthand(readWithFallback(section, key), isProgramFolderKey(section, key));

@@ -34,6 +34,11 @@ std::string programDirectory();
 // and writes go to both files. On from program start; speech start-up sets it from LEGADO.
 bool legacyMode();
 void setLegacyMode(bool on);
+// Sets legacy mode from OUVIRA / LEGADO, read as at program start (the machine-wide file may
+// turn it on too). The program calls it as soon as it knows where the files are, before it
+// reads any other key: a user with a file of their own and no LEGADO=S gets nothing from the
+// machine-wide file, not even the keys read before speech start-up.
+void applyLegacySetting();
 
 // The key's value, "@" shorthand expanded; empty when absent.
 std::string readConfig(std::string_view section, std::string_view key);

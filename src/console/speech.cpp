@@ -67,6 +67,8 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // Any pending key stops what is being said; the key stays for whoever reads next.
 bool keyPending() { return keyPressed(); }
 
+bool silent() { return speech().setup.silent; }
+
 // Hands one run of words to the native synthesizer; its sound goes through the wave player.
 void speakRun(std::string_view run) {
     SpeechState& s = speech();
@@ -296,6 +298,7 @@ int speedLevel() { return speech().level; }
 void speakText(std::string_view text) {
     SpeechState& s = speech();
     base::transcript::record("SAY", text);
+    if (silent()) return;
     if (s.externalActive) {
         waitWhileSpeaking();
         if (keyPending()) return;
@@ -348,7 +351,7 @@ void waitExternalSpeech() {
 }
 
 void speakChar(uint8_t byte) {
-    if ((byte >= 1 && byte <= 11) || (byte >= 13 && byte <= 31)) return;
+    if (silent() || (byte >= 1 && byte <= 11) || (byte >= 13 && byte <= 31)) return;
     waitExternalSpeech();
     std::string path = soundPath("_" + std::to_string(byte));
     if (!base::fileExists(path)) path = soundPath("_unknown");
@@ -356,6 +359,7 @@ void speakChar(uint8_t byte) {
 }
 
 void spellText(std::string_view text) {
+    if (silent()) return;
     for (char c : text) {
         if (keyPending()) return;
         if (c == '\t') playSoundFile("_FON9");
@@ -364,7 +368,7 @@ void spellText(std::string_view text) {
 }
 
 void playSoundFile(std::string_view name) {
-    if (name.empty()) return;
+    if (name.empty() || silent()) return;
     waitExternalSpeech();
     std::string path = soundPath(name);
     if (!base::fileExists(path) || playWaveFile(path) != 0)
@@ -374,6 +378,7 @@ void playSoundFile(std::string_view name) {
 bool soundFileExists(std::string_view name) { return !name.empty() && base::fileExists(soundPath(name)); }
 
 void speakWords(std::string_view words, bool feminine) {
+    if (silent()) return;
     waitExternalSpeech();
     std::vector<uint8_t> gathered;
     gathered.reserve(kWordBufferBytes);
@@ -460,6 +465,7 @@ void sayDate() {
 }
 
 void dialTones(std::string_view text) {
+    if (silent()) return;  // the tones are recordings of the speech layer, with its pauses
     const bool fast = fastPlayback();
     setFastPlayback(false);
     for (char raw : text) {

@@ -21,6 +21,11 @@ struct SpeechSetup {
     std::function<std::unique_ptr<platform::NativeSpeechEngine>()> makeNative;
     std::function<std::unique_ptr<platform::ExternalSpeechEngine>()> makeExternal;
     enum class External { FromSettings, Never, Always } external = External::FromSettings;
+    // Silent speech: nothing is synthesized and none of the speech layer's recordings play
+    // (letters, number words, named sounds, dial tones), so nothing ever waits for speech and
+    // a batch run goes at the speed of its work. Each text is still noted in the transcript
+    // (SAY). Beeps and clicks, which scripts and widgets sound on purpose, still play.
+    bool silent = false;
 };
 void configureSpeech(SpeechSetup setup);
 

@@ -36,3 +36,25 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
         EXPECT_NE(cl.error().find(base::fromUtf8(c.message)), std::string::npos) << cl.error();
     }
 }
+
+TEST(CommandLine, FilesAreTakenFromTheFolderTheProgramStartedIn) {
+    auto cl = parseCommandLine({"--keys=a.keys", "--transcript=../t.txt", "--screen=s.txt",
+                                "--screenshot=fotos/s.png", "--config=c.ini", "--system-config=/etc/o.ini",
+                                "--audio=capture:x.wav", "jogo.jog"});
+    ASSERT_TRUE(cl) << cl.error();
+    app::anchorPaths(*cl, "/inicio");
+    EXPECT_EQ(cl->keysFile, "/inicio/a.keys");
+    EXPECT_EQ(cl->transcriptFile, "/inicio/../t.txt");
+    EXPECT_EQ(cl->screenFile, "/inicio/s.txt");
+    EXPECT_EQ(cl->screenshotFile, "/inicio/fotos/s.png");
+    EXPECT_EQ(cl->configFile, "/inicio/c.ini");
+    EXPECT_EQ(cl->systemConfigFile, "/etc/o.ini");  // already absolute
+    EXPECT_EQ(cl->audio, "capture:/inicio/x.wav");
+    EXPECT_EQ(cl->gameFile, "jogo.jog");  // found later, from where the program started
+
+    auto plain = parseCommandLine({"--audio=null"});
+    ASSERT_TRUE(plain) << plain.error();
+    app::anchorPaths(*plain, "/inicio");
+    EXPECT_EQ(plain->audio, "null");
+    EXPECT_EQ(plain->screenFile, "");  // nothing asked, nothing written
+}

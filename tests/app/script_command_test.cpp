@@ -119,6 +119,37 @@ TEST(ScriptCommand, ALineLongerThanTheScreenGoesOnOnTheNextRow) {
     EXPECT_EQ(r.out, std::string(80, 'x') + "\n" + std::string(5, 'x') + "\n");
 }
 
+// With --speech=none the speech layer plays none of its recordings and the virtual clock
+// does not move for speech (TEMPO counts hundredths of a second from the start); a beep the
+// script asks for still sounds. The transcript speech, which tests compare, keeps playing
+// the recordings into the null output.
+TEST(ScriptCommand, SilentSpeechPlaysNoRecordingAndTakesNoTime) {
+    struct {
+        const char* speech;
+        bool silent;
+    } cases[] = {{"none", true}, {"transcript", false}};
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        app_test::writeWhole(folder.path() / "t.pro",
+                             "ESCREVE \"fib(32) = 2178309, -5; 007.\"\r\nESCREVE TEMPO\r\nBIPA 0\r\n");
+        ProgramResult r = runHeadless(folder, {std::string("--speech=") + c.speech, "--transcript=t.txt",
+                                               "--script=t.pro"});
+        ASSERT_TRUE(r.status) << c.speech;
+        EXPECT_EQ(*r.status, 0) << c.speech;
+        const std::string said = app_test::readWhole(folder.path() / "t.txt");
+        EXPECT_NE(said.find("SAY fib(32) = 2178309, -5; 007.\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("BEEP\n"), std::string::npos) << said;
+        if (c.silent) {
+            EXPECT_EQ(r.out, "fib(32) = 2178309, -5; 007.\n0\n");
+            EXPECT_EQ(said.find("SOUND "), std::string::npos) << said;
+            EXPECT_EQ(said.find("SPEAK "), std::string::npos) << said;
+        } else {
+            EXPECT_NE(r.out, "fib(32) = 2178309, -5; 007.\n0\n");
+            EXPECT_NE(said.find("SOUND _trinta\n"), std::string::npos) << said;
+        }
+    }
+}
+
 TEST(InteractiveLine, RunsEachLineAndPrintsItsValue) {
     struct {
         const char* name;

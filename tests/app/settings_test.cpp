@@ -55,3 +55,32 @@ TEST_F(SettingsTest, TheFirstRunSeedsTheDataFolderAndLaterRunsKeepIt) {
     EXPECT_TRUE(fs::exists(m_dir + "/data/ludomar/jogos/meu.txt"));
     EXPECT_FALSE(fs::exists(m_dir + "/data/ludomar/jogos/ludomar_logo.bmp"));  // the user's choice
 }
+
+// The machine-wide file gives the program's settings only to a user without a file of their
+// own, or whose file says LEGADO=S; the legacy setting is settled before any of them is read.
+TEST_F(SettingsTest, TheMachineWideFileCountsOnlyWithoutAUserFileOrWithLegado) {
+    const std::string machine = m_dir + "/maquina";
+    fs::create_directories(m_dir + "/none");
+    std::ofstream(m_dir + "/none/Ouvira.ini")
+        << "[LUDOMAR]\nDIRLUDOMAR=" << machine << "/som\nURLJOGOS=http://maquina/\nDIRJOGOS=" << machine
+        << "/jogos\nDIRMIDIAS=" << machine << "/midias\nDIRMODELOS=" << machine << "/modelos\n";
+    struct {
+        const char* user;  // nullptr: the user has no file
+        bool machineWide;
+    } cases[] = {{"[OUVIRA]\nFALANDO=Sim\n", false}, {"[OUVIRA]\nLEGADO=Sim\n", true}, {nullptr, true}};
+    for (const auto& c : cases) {
+        fs::remove(m_dir + "/Ouvira.ini");
+        if (c.user) std::ofstream(m_dir + "/Ouvira.ini") << c.user;
+        console::setLegacyMode(true);  // as at program start
+        console::applyLegacySetting();
+        const app::ProgramSettings s = app::readProgramSettings();
+        const std::string from = c.machineWide ? machine : m_dir + "/data/ludomar";
+        const char* which = c.user ? c.user : "(none)";
+        EXPECT_EQ(s.messageSoundDirectory, from + (c.machineWide ? "/som" : "/som/ludomar")) << which;
+        EXPECT_EQ(s.gamesRoot, from + "/jogos") << which;
+        EXPECT_EQ(s.mediaDirectory, from + "/midias") << which;
+        EXPECT_EQ(s.modelsDirectory, from + "/modelos") << which;
+        EXPECT_EQ(s.gameServerUrl, c.machineWide ? "http://maquina/" : app::kDefaultGameServer) << which;
+    }
+    console::setLegacyMode(true);
+}

@@ -119,6 +119,36 @@ TEST_F(ConfigTest, ExpandsTheAtShorthand) {
     }
 }
 
+// LEGADO is read as at program start, from either file; the machine-wide file counts for the
+// other keys only when LEGADO turns legacy mode on (or when the user has no file at all).
+TEST_F(ConfigTest, LegacyModeIsSetFromLegadoReadAsAtProgramStart) {
+    struct {
+        const char* user;  // nullptr: the user has no file
+        const char* system;
+        bool legacy;
+        const char* value;  // of [LUDOMAR] DIRJOGOS
+    } cases[] = {
+        {"[OUVIRA]\nFALANDO=Sim\n", "[LUDOMAR]\nDIRJOGOS=/maquina\n", false, ""},
+        {"[OUVIRA]\nLEGADO=Sim\n", "[LUDOMAR]\nDIRJOGOS=/maquina\n", true, "/maquina"},
+        {"[OUVIRA]\nLEGADO=s\n", "[LUDOMAR]\nDIRJOGOS=/maquina\n", true, "/maquina"},
+        {"[OUVIRA]\nFALANDO=Sim\n", "[OUVIRA]\nLEGADO=SIM\n[LUDOMAR]\nDIRJOGOS=/maquina\n", true, "/maquina"},
+        {"[OUVIRA]\nLEGADO=N\n", "[OUVIRA]\nLEGADO=SIM\n[LUDOMAR]\nDIRJOGOS=/maquina\n", false, ""},
+        {"[LUDOMAR]\nDIRJOGOS=/minha\n", "[OUVIRA]\nLEGADO=SIM\n[LUDOMAR]\nDIRJOGOS=/maquina\n", true, "/minha"},
+        {nullptr, "[LUDOMAR]\nDIRJOGOS=/maquina\n", false, "/maquina"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(userFile);
+        if (c.user) writeFile(userFile, c.user);
+        writeFile(systemFile, c.system);
+        for (bool before : {false, true}) {  // whatever the mode was
+            setLegacyMode(before);
+            applyLegacySetting();
+            EXPECT_EQ(legacyMode(), c.legacy) << (c.user ? c.user : "(none)") << c.system;
+            EXPECT_EQ(readConfig("LUDOMAR", "DIRJOGOS"), c.value) << (c.user ? c.user : "(none)") << c.system;
+        }
+    }
+}
+
 TEST_F(ConfigTest, LegacyModeFallsBackToTheSystemFileAndWritesBoth) {
     writeFile(userFile, "[A]\nK1=usuario\n");
     writeFile(systemFile, "[A]\nK1=sistema\nK2=sistema\n");

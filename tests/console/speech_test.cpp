@@ -178,6 +178,40 @@ TEST_F(SpeechTest, ReadKeySaysTheTimeOnF8AndEchoesOptions) {
     EXPECT_EQ(console::screen().charAt(0, 0), 'a');
 }
 
+// --speech=none: nothing the speech layer does makes a sound or lets time pass, whatever the
+// text holds; the beeps and clicks that scripts and widgets sound on purpose still play.
+TEST_F(SpeechTest, SilentSpeechPlaysNoRecordingAndNeverWaits) {
+    console::SpeechSetup speech;
+    speech.makeNative = [] { return platform::makeSilentEngine(); };
+    speech.external = console::SpeechSetup::External::Never;
+    speech.silent = true;
+    console::configureSpeech(std::move(speech));
+    start("{F8}a");
+    const int64_t before = base::clock().nowMs();
+    console::speakText("fib(32) = 2178309, -5; 007. http://x *****");
+    console::speakLine("1234567");
+    console::spellText("a\tb");
+    console::speakChar('a');
+    console::playSoundFile("_MENOS");
+    console::speakWords("dois mil", false);
+    console::sayTime();
+    console::sayDate();
+    console::dialTones("12,3");
+    console::waitWhileSpeaking();
+    EXPECT_EQ(base::clock().nowMs(), before);
+    EXPECT_EQ(console::queuedSlices(), 0);
+    EXPECT_EQ(transcript(), "SAY fib(32) = 2178309, -5; 007. http://x *****\nSAY 1234567\n");
+
+    // F8 and the option echo are speech too.
+    EXPECT_EQ(console::readKey().character, 'a');
+    EXPECT_EQ(transcript(), "KEY {F8}\nKEY a\n");
+
+    console::playBeep();
+    console::playClick();
+    EXPECT_EQ(transcript(), "BEEP\nCLICK\n");
+    EXPECT_GE(base::clock().nowMs() - before, (512 + 256) * 1000 / 11025);
+}
+
 TEST_F(SpeechTest, MissingRecordingsAreSpokenInstead) {
     start();
     fs::remove(m_letters + "/_MENOS.wav");
