@@ -257,8 +257,11 @@ std::optional<int32_t> parseIntegerText(std::string_view text) {
         i += 2;
     }
     if (i == n) return std::nullopt;
-    // Unsigned arithmetic wraps by definition, as the 32-bit original did silently.
-    uint32_t value = 0;
+    // A number that does not fit in 32 bits is no number at all: wrapped, "4294967297" would
+    // pass for 1. A negative number may reach -2147483648; a hexadecimal one may use all 32
+    // bits, so that "$FFFFFFFF" stays the -1 it has always been.
+    const uint64_t limit = negative ? 0x80000000u : base == 16 ? 0xFFFFFFFFu : 0x7FFFFFFFu;
+    uint64_t value = 0;
     for (; i < n; ++i) {
         char c = text[i];
         uint32_t digit;
@@ -271,9 +274,10 @@ std::optional<int32_t> parseIntegerText(std::string_view text) {
         else
             return std::nullopt;
         value = value * base + digit;
+        if (value > limit) return std::nullopt;
     }
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
+    const uint32_t bits = static_cast<uint32_t>(value);
+    return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
 namespace {
