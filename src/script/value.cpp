@@ -371,12 +371,9 @@ void appendText(std::string& out, const ScriptValue& v, int depth) {
 
 }  // namespace
 
-ScriptValue toInteger(const ScriptValue& v) {
-    if (v.isString()) {
-        auto n = parseIntegerText(v.text());
-        return n ? ScriptValue::integer(*n) : ScriptValue::invalid();
-    }
-    return v;
+ScriptValue stringToInteger(const ScriptValue& v) {
+    auto n = parseIntegerText(v.text());
+    return n ? ScriptValue::integer(*n) : ScriptValue::invalid();
 }
 
 std::string toText(const ScriptValue& v) {
