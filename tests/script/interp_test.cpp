@@ -162,3 +162,26 @@ TEST_F(ScriptTest, ARefusedDeclarationSaysWhyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// LE INTEIRO stores a number typed at the keyboard as an integer only when it fits; otherwise
+// the text stays as typed.
+TEST_F(ScriptTest, LeInteiroKeepsTheTextOfANumberThatDoesNotFit) {
+    struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"2147483647", "inteiro 2147483647\n"},
+        {"99999999999", "cadeia 99999999999\n"},
+        {"4294967297", "cadeia 4294967297\n"},
+    };
+    for (const auto& c : cases) {
+        begin(std::string(c.typed) + "{Enter}");
+        EXPECT_EQ(run("LE INTEIRO x\nESCREVE TIPO(x), x\n").code, script::RUN_OK) << c.typed;
+        const std::string written = output();
+        EXPECT_TRUE(written.ends_with(c.written)) << c.typed << "\n" << written;
+    }
+}
+
+}  // namespace
