@@ -1,5 +1,6 @@
 #include "script/command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,13 @@ namespace {
 
 // --- ESCREVE -----------------------------------------------------------------------------------
 
+// No screen line, file record or message is wider than this; a larger width is taken as it,
+// so that a wild number cannot fill the memory with blanks.
+constexpr int64_t kMaxItemWidth = 4096;
+
 std::string padded(std::string text, int32_t width) {
-    const size_t want = static_cast<size_t>(width < 0 ? -static_cast<int64_t>(width) : width);
+    const int64_t magnitude = width < 0 ? -static_cast<int64_t>(width) : width;
+    const size_t want = static_cast<size_t>(std::min(magnitude, kMaxItemWidth));
     if (text.size() >= want) return text;
     const std::string blanks(want - text.size(), ' ');
     return width < 0 ? blanks + text : text + blanks;

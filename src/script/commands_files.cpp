@@ -60,8 +60,16 @@ bool storeInVariable(ScriptValue value) {
     return assignTarget(target, std::move(value));
 }
 
-// Lets `ms` pass in steps.
+// Lets `ms` pass in steps. A virtual clock lets it pass at once: stepped, a wait of years
+// would take as long to count as a real one of hours. The keys are looked at after it, as
+// after every step, so a Ctrl+F12 typed meanwhile is still heard.
 void waitMs(int64_t ms) {
+    if (ms > 0 && base::clock().isVirtual()) {
+        base::clock().sleepMs(ms);
+        console::processEvents();
+        pollWaitStep();
+        return;
+    }
     while (ms > 0) {
         const int step = static_cast<int>(std::min<int64_t>(ms, kWaitStepMs));
         console::delayMs(step);
@@ -283,13 +291,18 @@ bool commandEspera() {
         reportError("Esperava o nome da janela");
         return false;
     }
-    for (int64_t left = n * 1000;; left -= kWaitStepMs) {
+    // Under the virtual clock the whole time passes in one jump, with one look before and one
+    // after it.
+    const bool stepped = !base::clock().isVirtual();
+    for (int64_t left = n * 1000;;) {
         if (windowTitled(title.text())) {
             setStatus(0);
             return true;
         }
         if (left <= 0) break;
-        waitMs(std::min<int64_t>(left, kWaitStepMs));
+        const int64_t step = stepped ? std::min<int64_t>(left, kWaitStepMs) : left;
+        waitMs(step);
+        left -= step;
     }
     setStatus(1);
     return true;

@@ -127,11 +127,12 @@ ScriptValue callExpression(SymtbEntry* function) {
         }
         scanToken();
     } else {
-        // A native written without parentheses takes what the line offers, up to its count.
+        // A native written without parentheses takes what the line offers, up to its count;
+        // the comma after its last argument, and all that follows, belong to the command.
         while (static_cast<int32_t>(arguments.size()) < function->data2 && tok().kind() != TK_EOL &&
                tok().kind() != TK_CLOSE_PAREN) {
             arguments.push_back(evalLevel(1));
-            if (tok().kind() != TK_COMMA) break;
+            if (static_cast<int32_t>(arguments.size()) == function->data2 || tok().kind() != TK_COMMA) break;
             scanToken();
         }
     }

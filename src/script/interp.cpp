@@ -473,6 +473,13 @@ bool commandContinua() {
     return true;
 }
 
+// A declaration that fails has said why; the rest of its line is not read, so that no second
+// message points into it.
+bool refuseDeclaration() {
+    skipLine();
+    return false;
+}
+
 // "name [:= expression], ..." of FUNCAO and LOCAL: each local takes one stack entry.
 bool declareLocals(SymtbEntry* function) {
     InterpState& st = interp();
@@ -488,8 +495,8 @@ bool declareLocals(SymtbEntry* function) {
         entry.kind = SE_LOCAL;
         entry.slot = st.currentSlot;
         entry.cell.value = std::move(value);
-        if (!push(entry)) return false;
-        if (!declareLocal(function->script, function, name, st.stackPointer - st.frameBase)) return false;
+        if (!push(entry)) return refuseDeclaration();
+        if (!declareLocal(function->script, function, name, st.stackPointer - st.frameBase)) return refuseDeclaration();
         ++function->data4;
         if (tok().kind() != TK_COMMA) break;
         scanToken();
@@ -517,12 +524,13 @@ bool commandFuncao() {
             SymtbEntry* known = resolveCurrentName();
             const bool declared = known && known->kind == SK_VARIABLE && known->owner == function &&
                                   known->script == function->script && known->data2 == offset;
-            if (!declared && !declareLocal(function->script, function, tok().value(), offset)) return false;
+            if (!declared && !declareLocal(function->script, function, tok().value(), offset))
+                return refuseDeclaration();
             --offset;
         }
         if (tok().kind() != TK_CLOSE_PAREN) {
             reportError(msg("Já que abriu, favor fechar o parênteses"));
-            return false;
+            return refuseDeclaration();
         }
         scanToken();
     }
@@ -640,8 +648,15 @@ bool readJumpTarget(JumpTarget& target) {
 }
 
 bool callRemote() {
-    scanToken();
-    const std::string request = toText(evalExpression(1));
+    // Without a text (none written, or an expression that gave no value) there is nothing to
+    // ask the host: the line fails before the routine is called.
+    const ScriptValue asked = scanToken() == TK_EOL ? ScriptValue() : evalExpression(1);
+    if (asked.isInvalid()) {
+        reportError("Esperava uma cadeia");
+        skipLine();
+        return false;
+    }
+    const std::string request = toText(asked);
     std::string answer;
     if (const RemoteCallback& remote = currentSlot().remote) {
         answer = remote(request);

@@ -336,7 +336,13 @@ bool nativeRetira() {
     return result(std::move(*removed));
 }
 
-bool nativeTamanho() { return result(magnitude(arg(1))); }
+// The bars of the language, except that the one integer whose absolute value does not fit
+// gives no length rather than a negative one.
+bool nativeTamanho() {
+    const ScriptValue& v = arg(1);
+    if (v.isInteger() && v.integerValue() == INT32_MIN) return undefinedResult();
+    return result(magnitude(v));
+}
 
 bool nativeTipo() { return result(ScriptValue::string(kindWord(arg(1).kind()))); }
 

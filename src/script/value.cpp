@@ -257,7 +257,10 @@ std::optional<int32_t> parseIntegerText(std::string_view text) {
         i += 2;
     }
     if (i == n) return std::nullopt;
-    // Unsigned arithmetic wraps by definition, as the 32-bit original did silently.
+    // A number that does not fit in 32 bits is no number at all: wrapped, "4294967297" would
+    // pass for 1. The digits stop as soon as they pass 32 bits; the exact bound is looked at
+    // once they are all read, so a text that is no number fails at its first letter as cheaply
+    // as ever (comparisons ask this of every string they meet).
     uint32_t value = 0;
     for (; i < n; ++i) {
         char c = text[i];
@@ -270,10 +273,13 @@ std::optional<int32_t> parseIntegerText(std::string_view text) {
             digit = static_cast<uint32_t>(c - 'A' + 10);
         else
             return std::nullopt;
-        value = value * base + digit;
+        if (__builtin_mul_overflow(value, base, &value) || __builtin_add_overflow(value, digit, &value))
+            return std::nullopt;
     }
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
+    // A negative number may reach -2147483648; a hexadecimal one may use all 32 bits, so that
+    // "$FFFFFFFF" stays the -1 it has always been.
+    if (value > (negative ? 0x80000000u : base == 16 ? 0xFFFFFFFFu : 0x7FFFFFFFu)) return std::nullopt;
+    return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 namespace {
@@ -367,12 +373,9 @@ void appendText(std::string& out, const ScriptValue& v, int depth) {
 
 }  // namespace
 
-ScriptValue toInteger(const ScriptValue& v) {
-    if (v.isString()) {
-        auto n = parseIntegerText(v.text());
-        return n ? ScriptValue::integer(*n) : ScriptValue::invalid();
-    }
-    return v;
+ScriptValue stringToInteger(const ScriptValue& v) {
+    auto n = parseIntegerText(v.text());
+    return n ? ScriptValue::integer(*n) : ScriptValue::invalid();
 }
 
 std::string toText(const ScriptValue& v) {

@@ -168,12 +168,15 @@ inline bool Dict::empty() const { return m_entries.empty(); }
 // --- conversions ---------------------------------------------------------------------------
 
 // The language's integer parse: leading blanks, an optional "+" or "-", then decimal digits,
-// or hexadecimal digits after "$", "x", "X" or "0x"; nothing else, not empty. Wraps on
-// overflow as 32-bit arithmetic does.
+// or hexadecimal digits after "$", "x", "X" or "0x"; nothing else, not empty. The number
+// must fit: -2147483648 to 2147483647, or up to $FFFFFFFF written in hexadecimal (its 32 bits
+// read as a signed number). Every conversion of a text to an integer in the language is this.
 std::optional<int32_t> parseIntegerText(std::string_view text);
+// A string value's number, or invalid when its text is no number.
+ScriptValue stringToInteger(const ScriptValue& v);
 // Integer stays; a numeric string becomes its number, any other string invalid; other kinds
-// stay as they are.
-ScriptValue toInteger(const ScriptValue& v);
+// stay as they are. Inline: most values that reach it are integers already, and stay a copy.
+inline ScriptValue toInteger(const ScriptValue& v) { return v.isString() ? stringToInteger(v) : v; }
 // The text form of every kind but invalid ("inválido" for that one too, where it is shown).
 std::string toText(const ScriptValue& v);
 // Conditions: a non-zero integer, a non-empty string, dictionary or list.

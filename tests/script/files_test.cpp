@@ -305,6 +305,39 @@ TEST_F(FilesTest, EsperaHearsCtrlF12) {
     EXPECT_EQ(written.find("depois"), std::string::npos);
 }
 
+// Under the virtual clock a wait passes in one jump, however long. Every step of a wait
+// counts against the line budget, which here stands in for a deadline: counted in steps, the
+// longest waits would outlast any test.
+TEST_F(FilesTest, EsperaOfAnyLengthPassesAtOnceUnderTheVirtualClock) {
+    ASSERT_TRUE(base::clock().isVirtual());
+    struct Case {
+        const char* source;
+        int64_t ms;
+    } cases[] = {
+        {"ESPERA 2147483647\n", int64_t{2147483647} * 1000},
+        {"ESPERA 2147483647 MS\n", int64_t{2147483647}},
+        {"ESPERA 2147483647 \"Bloco de notas\"\nCHECA s\nESCREVE s\n", int64_t{2147483647} * 1000},
+    };
+    for (const Case& c : cases) {
+        begin("");
+        script::setLineBudget(1000);
+        const int64_t before = base::clock().nowMs();
+        const std::string written = ran(std::string(c.source) + "ESCREVE \"depois\"\n");
+        const int64_t passed = base::clock().nowMs() - before;
+        EXPECT_NE(written.find("depois"), std::string::npos) << c.source << written;
+        EXPECT_GE(passed, c.ms) << c.source;
+        EXPECT_LT(passed, c.ms + 500) << c.source;
+    }
+    // A Ctrl+F12 typed while it passes still ends the script, before the next line.
+    begin("{Wait 1500}{Ctrl+F12}");
+    script::setLineBudget(1000);
+    const script::RunResult r = fresh("ESPERA 2147483647\nESCREVE \"depois\"\n");
+    EXPECT_EQ(r.code, script::RUN_FAILED);
+    const std::string written = output();
+    EXPECT_NE(written.find("interrompida na linha 1"), std::string::npos) << written;
+    EXPECT_EQ(written.find("depois"), std::string::npos);
+}
+
 TEST_F(FilesTest, ExecutaWaitsForTheProgramThenPauses) {
     std::ofstream(m_dir + "/Ouvira.ini", std::ios::app) << "[OUVIRA]\nTEMPOESPERAPROGVOLTAR=300\n";
     const int64_t before = base::clock().nowMs();

@@ -69,6 +69,19 @@ TEST_F(ScriptTest, RemoteCallsReachTheHostRoutine) {
     r = run("CHAMA REMOTO \"x\"\nESCREVE \"segue\"\n");
     EXPECT_EQ(r.code, script::RUN_OK);
     EXPECT_EQ(output(), "Erro no script T.PRO, linha 1:\nRotina externa não foi definida\nsegue\n");
+
+    // Without a text to pass, the line fails and the routine is not called.
+    for (const char* source : {"CHAMA REMOTO\nESCREVE \"nunca\"\n", "CHAMA REMOTO \"a\" - 1 status\n"}) {
+        begin("");
+        int calls = 0;
+        r = script::runScriptWithCallback(file("g.pro", source), [&](const std::string&) {
+            ++calls;
+            return std::string("$OK$");
+        });
+        EXPECT_EQ(r.code, script::RUN_FAILED) << source;
+        EXPECT_EQ(calls, 0) << source;
+        EXPECT_EQ(output(), "Erro no script G.PRO, linha 1:\nEsperava uma cadeia\n") << source;
+    }
 }
 
 // Values made during a run are all given back when it ends: nothing leaks into the next one.

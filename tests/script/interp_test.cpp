@@ -108,3 +108,80 @@ TEST_F(ScriptTest, CompiledExpressionsBehaveAsReadTokenByToken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A width beyond 4096, either way, is taken as 4096: a wild number pads no further.
+TEST_F(ScriptTest, EscreveWidthStopsAt4096) {
+    const std::string wide(4095, ' ');
+    struct {
+        const char* item;
+        std::string written;
+    } cases[] = {
+        {"\"x\":5000", "x" + wide},
+        {"\"x\":-5000", wide + "x"},
+        {"\"x\":4095", "x" + std::string(4094, ' ')},
+        {"\"x\":2147483647", "x" + wide},
+        {"\"x\":-2147483648", wide + "x"},
+        {"\"x\":\"99999999999\"", "x"},  // no number: no padding
+    };
+    for (const auto& c : cases) {
+        begin("");
+        const script::RunResult r = run(std::string("ESCREVE ") + c.item + ", \"fim\"\n");
+        // Stop at the first that fails: before the bound, the wild widths would fill the memory.
+        ASSERT_EQ(r.code, script::RUN_OK) << c.item;
+        ASSERT_EQ(output(), c.written + " fim\n") << c.item;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter or local that cannot be declared says so once; the rest of its line is not
+// read, so no second message about where the line should end follows.
+TEST_F(ScriptTest, ARefusedDeclarationSaysWhyOnce) {
+    const std::string refused = "\" é identificador de comando, não pode ser uma variável local ou parâmetro\n";
+    struct {
+        const char* source;
+        std::string written;
+    } cases[] = {
+        {"FUNCAO f(a, ESCREVE)\n  RETORNA a\nFIM FUNCAO\nESCREVE f(1)\n", "\"ESCREVE" + refused},
+        {"FUNCAO f(a) : SE, b\n  RETORNA a\nFIM FUNCAO\nESCREVE f(1)\n", "\"SE" + refused},
+        {"FUNCAO f()\n  LOCAL LE, b\nFIM FUNCAO\nESCREVE f()\n", "\"LE" + refused},
+        {"FUNCAO f(a : b)\nFIM FUNCAO\nESCREVE f(1)\n", "Já que abriu, favor fechar o parênteses\n"},
+    };
+    for (const auto& c : cases) {
+        begin("");
+        EXPECT_EQ(run(c.source).code, script::RUN_FAILED) << c.source;
+        const std::string written = output();
+        const size_t header = written.find(":\n");
+        ASSERT_NE(header, std::string::npos) << written;
+        EXPECT_EQ(written.substr(header + 2), c.written) << c.source;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// LE INTEIRO stores a number typed at the keyboard as an integer only when it fits; otherwise
+// the text stays as typed.
+TEST_F(ScriptTest, LeInteiroKeepsTheTextOfANumberThatDoesNotFit) {
+    struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"2147483647", "inteiro 2147483647\n"},
+        {"99999999999", "cadeia 99999999999\n"},
+        {"4294967297", "cadeia 4294967297\n"},
+    };
+    for (const auto& c : cases) {
+        begin(std::string(c.typed) + "{Enter}");
+        EXPECT_EQ(run("LE INTEIRO x\nESCREVE TIPO(x), x\n").code, script::RUN_OK) << c.typed;
+        const std::string written = output();
+        EXPECT_TRUE(written.ends_with(c.written)) << c.typed << "\n" << written;
+    }
+}
+
+}  // namespace

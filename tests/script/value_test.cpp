@@ -74,9 +74,14 @@ TEST_F(ValueTest, ParseIntegerText) {
         {"", std::nullopt}, {" ", std::nullopt}, {"+", std::nullopt}, {"12a", std::nullopt},
         {"12 ", std::nullopt}, {"0x", std::nullopt}, {"$", std::nullopt}, {"1.5", std::nullopt},
         {"0X10", std::nullopt}, {"abc", std::nullopt},
-        // Wraps as 32-bit arithmetic does, without undefined behaviour.
-        {"4294967297", 1}, {"2147483648", INT32_MIN}, {"-2147483648", INT32_MIN},
-        {"$FFFFFFFF", -1}, {"99999999999999999999", static_cast<int32_t>(1661992959u)},
+        // A number fits in 32 bits or is no number: nothing wraps.
+        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"000000000000000000042", 42},
+        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"4294967297", std::nullopt},
+        {"99999999999", std::nullopt}, {"99999999999999999999", std::nullopt},
+        // Hexadecimal may use all 32 bits, read as a signed number; a negative one only down
+        // to -2147483648.
+        {"$FFFFFFFF", -1}, {"0x80000000", INT32_MIN}, {"$100000000", std::nullopt},
+        {"-$80000000", INT32_MIN}, {"-$80000001", std::nullopt}, {"-$FFFFFFFF", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseIntegerText(c.in), c.out) << '"' << c.in << '"';
 }
