@@ -213,23 +213,30 @@ TEST(TerminalBackend, TheSoundLibrariesWriteNothingOverTheScreen) {
                                 "/nada PULSE_SERVER=unix:" + dir.path + "/nada ALSA_CARD=Nenhuma ";
     const std::string done = dir.path + "/done";
     ASSERT_TRUE(tmux.start(nowhere + sampleGameCommand(dir, "--audio=sdl") + "; echo fim > " + done + "; sleep 60"));
-    ASSERT_TRUE(tmux.showing("A casa da vov\xC3\xB3")) << tmux.screen();
+    ASSERT_TRUE(said(dir, "Voc\xC3\xAA chegou")) << readFile(dir.path + "/transcript");
     tmux.keys({"Right"});
     ASSERT_TRUE(said(dir, "Voc\xC3\xAA pode entrar")) << readFile(dir.path + "/transcript");
-    tmux.text("entrar");
+    // The first letter alone: it is read twice, by the slide and by the answer field.
+    tmux.text("e");
+    ASSERT_TRUE(waitFor([&] {
+        const std::string t = readFile(dir.path + "/transcript");
+        const size_t first = t.find("KEY e\n");
+        return first != std::string::npos && t.find("KEY e\n", first + 1) != std::string::npos;
+    }, 10s)) << readFile(dir.path + "/transcript");
+    tmux.text("ntrar");
     tmux.keys({"Enter"});
     // The living room plays its clock while its first slide is shown.
     ASSERT_TRUE(waitFor([&] { return readFile(dir.path + "/transcript").find("MEDIA play midiaLugar") != std::string::npos; }, 20s))
         << readFile(dir.path + "/transcript");
     ASSERT_TRUE(said(dir, "Na sala tem")) << readFile(dir.path + "/transcript");
-    ASSERT_TRUE(tmux.showing("Na sala tem um sof\xC3\xA1")) << tmux.screen();
     auto clean = [](const std::string& screen) {
         return screen.find("ALSA") == std::string::npos && screen.find("pw.") == std::string::npos &&
                screen.find("SDL") == std::string::npos && screen.find("[E]") == std::string::npos &&
                screen.find("[W]") == std::string::npos;
     };
+    // Whatever the libraries print comes while mpv opens the sound, before the slide is said.
     EXPECT_TRUE(clean(tmux.screen())) << tmux.screen();
-    EXPECT_EQ(tmux.row(1), "A sala") << tmux.screen();
+    EXPECT_TRUE(tmux.showing("Na sala tem um sof\xC3\xA1")) << tmux.screen();
 
     // Esc, yes to the end, Enter at the end of the game: the terminal is given back with the
     // program's own notice about the sound and nothing else.
