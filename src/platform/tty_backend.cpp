@@ -272,26 +272,27 @@ void decodeTerminalInput(std::string& bytes, bool final, std::vector<InputEvent>
             // CSI or SS3: parameters, then a final byte in 0x40..0x7E.
             size_t end = pos + 2;
             while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-            if (end >= bytes.size()) {
-                if (!final) break;
+            const bool complete = end < bytes.size();
+            if (!complete && !final) break;
+            if (next == 'O' && (!complete || letterKey(bytes[end]) == Key::None)) {
+                // No key sends this: an Esc typed just before a capital O, and what follows is
+                // typed too.
+                plainKey(out, 27);
+                plainKey(out, 'O');
+                pos += 2;
+                continue;
+            }
+            if (!complete) {
+                // A cut sequence is dropped; only "Esc [" with nothing after was typed.
                 if (pos + 2 == bytes.size()) {
-                    // Nothing came after "Esc [" or "Esc O": the user typed them.
                     plainKey(out, 27);
-                    plainKey(out, static_cast<uint8_t>(next));
+                    plainKey(out, '[');
                 }
                 pos = bytes.size();
                 continue;
             }
             std::string params = bytes.substr(pos + 2, end - pos - 2);
             char fin = bytes[end];
-            if (next == 'O' && params.empty() && letterKey(fin) == Key::None) {
-                // No key sends this: an Esc typed just before a capital O, and what follows
-                // is typed too.
-                plainKey(out, 27);
-                plainKey(out, 'O');
-                pos += 2;
-                continue;
-            }
             pos = end + 1;
             int first = 0, second = 0;
             std::sscanf(params.c_str(), "%d;%d", &first, &second);

@@ -113,6 +113,8 @@ TEST(TerminalInput, DecodesEscapeSequencesAndCharacters) {
         {"\x1b[", "d:Escape c:27 u:Escape d:Other c:91 u:Other"},
         {"\x1bO", "d:Escape c:27 u:Escape d:Letter(O)/S c:79/S u:Letter(O)/S"},
         {"\x1bOi", "d:Escape c:27 u:Escape d:Letter(O)/S c:79/S u:Letter(O)/S d:Letter(I) c:105 u:Letter(I)"},
+        {"\x1bO" "1", "d:Escape c:27 u:Escape d:Letter(O)/S c:79/S u:Letter(O)/S d:Digit(1) c:49 u:Digit(1)"},
+        {"\x1b[1;", ""},  // a sequence cut for good is no key
     };
     for (auto& c : cases) {
         std::string bytes = c.bytes;
