@@ -12,6 +12,7 @@
 #include "base/transcript.h"
 #include "console/key_names.h"
 #include "console/key_translation.h"
+#include "console/speech.h"
 #include "console/tone.h"
 #include "base/log.h"
 #include "platform/ending_signals.h"
@@ -53,6 +54,7 @@ struct ConsoleState {
     std::optional<platform::MagnifiedLine> magnified;
     bool magnifiedChanged = false;  // shown or removed since the backend last saw it
     std::optional<int> endStatus;   // the program is ending early, with this exit status
+    std::string notice;             // the backend's notice, spoken at the next wait for a key
     bool endAnnounced = false;      // the hooks and onShutdown have been called for it
 
     explicit ConsoleState(const VideoSettings& s) : settings(s), screen(s.startAttribute()) {}
@@ -162,6 +164,8 @@ void pump(bool blockingForKey) {
     if (auto* audio = audioOutput()) audio->pump();
     c.events.clear();
     c.backend->poll({blockingForKey, c.queue.empty()}, c.events);
+    if (c.backend->takeRepaintRequest()) c.screen.markAllDirty();
+    if (std::string notice = c.backend->takeNotice(); !notice.empty()) c.notice = std::move(notice);
     // Handling an event may wait (braille tones), and a wait pumps again: work on a copy.
     std::vector<platform::InputEvent> events;
     events.swap(c.events);
@@ -274,6 +278,13 @@ uint8_t readChar() {
     if (c.queue.empty()) {
         c.waitingForKey = true;
         pump(true);
+        if (!c.notice.empty() && c.queue.empty() && !c.endStatus) {
+            // Said when the program waits for the user, never in the middle of its own
+            // speech or of the waits that speech makes.
+            const std::string notice = std::exchange(c.notice, {});
+            speakText(notice);
+            pump(true);
+        }
         while (c.queue.empty()) {
             if (c.endStatus) {
                 // A destructor waiting while the program unwinds: no key will come.
@@ -301,6 +312,11 @@ uint8_t readChar() {
 }
 
 void pushKey(uint8_t byte) { state().queue.push(byte); }
+
+void unreadKey(uint8_t byte) {
+    ConsoleState& c = state();
+    c.queue.pushFront(byte, c.lastModifiers);
+}
 
 bool flushKeys() {
     while (keyPressed()) readChar();
@@ -408,6 +424,8 @@ void removePicture() {
 }
 
 const platform::Picture* picture() { return state().picture.get(); }
+
+bool picturesShown() { return state().backend->showsPictures(); }
 
 int windowPixelWidth() {
     platform::Renderer* renderer = state().backend->renderer();

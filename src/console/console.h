@@ -72,7 +72,11 @@ bool keyPressed();
 uint8_t readChar();
 // Whether the next key waiting is the extended key `code`, without reading it.
 bool extendedKeyPending(uint8_t code);
+// Appends a byte to the queue (the mouse, keys other parts inject); a full queue drops it.
 void pushKey(uint8_t byte);
+// Hands back the plain key just read: it goes in front of the queue, before the keys typed
+// after it, with the modifiers it was read with.
+void unreadKey(uint8_t byte);
 bool flushKeys();
 // The modifiers held with the key now pending, or with the key read last.
 uint8_t keyModifiers();
@@ -116,6 +120,9 @@ void setPicture(platform::Picture picture);
 void showPicture(int x, int y);
 void removePicture();
 const platform::Picture* picture();
+// Whether the picture is seen at all: a terminal shows only the cells, so what a picture
+// says must be written as text there.
+bool picturesShown();
 // The width of the window's text area in pixels (pictures are placed by it).
 int windowPixelWidth();
 // While a video plays over the window the text is not painted.

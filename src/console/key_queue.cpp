@@ -18,6 +18,15 @@ bool KeyQueue::pushExtended(uint8_t code, uint8_t modifiers) {
     return true;
 }
 
+bool KeyQueue::pushFront(uint8_t byte, uint8_t modifiers) {
+    if (m_count >= kCapacity) return false;
+    m_head = (m_head + kCapacity - 1) % kCapacity;
+    m_bytes[m_head] = byte;
+    m_modifiers[m_head] = modifiers;
+    ++m_count;
+    return true;
+}
+
 uint8_t KeyQueue::pop() {
     if (m_count == 0) return 0;
     uint8_t b = m_bytes[m_head];

@@ -17,6 +17,9 @@ public:
     bool push(uint8_t byte, uint8_t modifiers = 0);
     // Appends 0 and the code; both need room or the key is dropped (false).
     bool pushExtended(uint8_t code, uint8_t modifiers = 0);
+    // Puts one byte back in front of the others (a key read and handed back must come
+    // before the keys typed after it); a full queue drops it (false).
+    bool pushFront(uint8_t byte, uint8_t modifiers = 0);
 
     int size() const { return m_count; }
     bool empty() const { return m_count == 0; }

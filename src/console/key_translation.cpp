@@ -77,6 +77,7 @@ void KeyTranslator::character(const InputEvent& e, KeyQueue& queue) {
 }
 
 KeyAction KeyTranslator::keyDown(const InputEvent& e, KeyQueue& queue) {
+    if (e.escaped) return escapedKey(e, queue);
     const bool ctrl = e.modifiers & mods::kCtrl;
     const bool alt = e.modifiers & mods::kAlt;
     const bool shift = e.modifiers & mods::kShift;
@@ -115,6 +116,22 @@ KeyAction KeyTranslator::keyDown(const InputEvent& e, KeyQueue& queue) {
     if (queue.size() > KeyQueue::kCapacity - 2) return KeyAction::None;
     if (uint8_t code = tableCode(e.key, ctrl, shift)) queue.pushExtended(code, e.modifiers);
     return KeyAction::None;
+}
+
+// Esc then a key from a terminal: Alt with the key when that gives something now (the editor's
+// Alt letters, Ctrl+Alt), otherwise both keys as they were typed.
+KeyAction KeyTranslator::escapedKey(const InputEvent& e, KeyQueue& queue) {
+    InputEvent alt = e;
+    alt.escaped = false;
+    const int before = queue.size();
+    const KeyAction action = keyDown(alt, queue);
+    if (action != KeyAction::None || queue.size() != before) return action;
+    queue.push(27, 0);
+    InputEvent plain = alt;
+    plain.modifiers &= static_cast<uint8_t>(~mods::kAlt);
+    const KeyAction plainAction = keyDown(plain, queue);
+    if (e.byte != 0) character(InputEvent::character(e.byte, plain.modifiers), queue);
+    return plainAction;
 }
 
 KeyAction KeyTranslator::keyUp(const InputEvent& e, KeyQueue& queue) {

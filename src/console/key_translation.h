@@ -52,6 +52,7 @@ public:
 
 private:
     KeyAction keyDown(const platform::InputEvent& e, KeyQueue& queue);
+    KeyAction escapedKey(const platform::InputEvent& e, KeyQueue& queue);
     KeyAction keyUp(const platform::InputEvent& e, KeyQueue& queue);
     void character(const platform::InputEvent& e, KeyQueue& queue);
     void mouse(const platform::InputEvent& e, KeyQueue& queue);

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "platform/audio.h"
+#include "platform/sound_libraries.h"
 
 namespace platform {
 
@@ -184,10 +185,14 @@ public:
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
                 if (!deviceName.empty()) m_device = openDevice(findDevice(deviceName));
                 if (!m_device) m_device = openDevice(nullptr);
-                if (m_device) return true;
+                if (m_device) {
+                    noteSoundDeviceMissing(false);
+                    return true;
+                }
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
             }
         }
+        noteSoundDeviceMissing(true);
         // No sound card is normal on a server or a CI machine: say it once, not on every sound.
         base::warnOnce(
             "dispositivo-som",
@@ -255,6 +260,7 @@ private:
 base::Expected<std::unique_ptr<AudioOutput>, std::string> openAudioOutput(
     std::string_view outputName, const std::string& deviceName) {
     constexpr std::string_view kCapture = "capture:";
+    quietSoundLibraries();
     if (outputName == "null") return std::make_unique<NullOutput>();
     if (outputName == "sdl") {
         auto out = std::make_unique<SdlOutput>();

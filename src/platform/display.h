@@ -90,6 +90,16 @@ public:
 
     // The renderer whose framebuffer this backend shows (none for the terminal).
     virtual Renderer* renderer() { return nullptr; }
+    // Whether the picture overlay is seen. A terminal shows cells only, so whatever a picture
+    // would say (a slide's text) must be written as cells there.
+    virtual bool showsPictures() const { return true; }
+
+    // Since the last call, whether the view changed so that every cell must be shown again
+    // (a terminal resized).
+    virtual bool takeRepaintRequest() { return false; }
+    // A notice for the user since the last call (code page 1252; empty: none), which the
+    // console speaks: the backend has drawn it already (a terminal too small for the screen).
+    virtual std::string takeNotice() { return {}; }
 
 private:
     std::string m_clipboard;

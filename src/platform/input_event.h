@@ -64,6 +64,11 @@ struct InputEvent {
     MouseButton button = MouseButton::Left;
     int8_t wheel = 0;
     bool buttonHeld = false;
+    // A terminal sends Alt with a key as Esc then the key, and a quick Esc followed by a key
+    // the same way. On such a key-down `escaped` is set and `byte` is what the key types by
+    // itself (0: nothing); the console takes Alt with the key when that means something, and
+    // otherwise the Esc and then the key, so that neither is lost.
+    bool escaped = false;
 
     static InputEvent keyDown(Key k, uint8_t m = 0, char sym = 0) {
         InputEvent e;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "platform/sound_libraries.h"
 
 namespace platform {
 
@@ -241,7 +242,8 @@ public:
             {"audio-fallback-to-null", "yes"},
         };
         for (auto [name, value] : options) mpv_set_option_string(h, name, value);
-        if (settings.silentAudio) mpv_set_option_string(h, "ao", "null");
+        // Without a sound device mpv would try every sound system again for each medium.
+        if (settings.silentAudio || soundDeviceMissing()) mpv_set_option_string(h, "ao", "null");
         if (settings.untimed) {
             mpv_set_option_string(h, "ao-null-untimed", "yes");
             mpv_set_option_string(h, "untimed", "yes");

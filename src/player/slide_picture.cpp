@@ -21,6 +21,9 @@ namespace {
 
 // The bottom text row stays visible under the slide for the answer.
 constexpr int kAnswerRowPixels = 42;
+// Written as text, the slide has the rows above the answer row.
+constexpr int kTextRows = 24;
+constexpr int kTextColumns = 80;
 // Blocks are kept this far above the picture's bottom edge.
 constexpr int kBottomMargin = 30;
 
@@ -38,6 +41,73 @@ constexpr ColourName kColours[] = {
 };
 
 bool blank(std::string_view text) { return base::trimBlanks(text).empty(); }
+
+std::string backgroundName(const model::TJogo& game, const model::TLugar* lugar) {
+    if (lugar && !blank(lugar->corFundo)) return lugar->corFundo;
+    if (!blank(game.corFundo)) return game.corFundo;
+    return "PRETO";
+}
+
+// Slides whose place names no letter colour take the game's, so that a new game's white on
+// black is not drawn black on black.
+const std::string& letterColourName(const model::TJogo& game, const model::TLugar& lugar) {
+    return blank(lugar.corLetra) ? game.corLetra : lugar.corLetra;
+}
+
+std::string trimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// `text` in rows of at most `width` characters, broken at blanks where it can.
+void appendWrapped(std::vector<std::string>& rows, const std::string& text, size_t width) {
+    std::string_view rest = text;
+    do {
+        if (rest.size() <= width) {
+            rows.emplace_back(rest);
+            return;
+        }
+        size_t cut = rest.substr(0, width + 1).rfind(' ');
+        if (cut == std::string_view::npos || cut == 0) cut = width;
+        rows.push_back(trimmedRight(std::string(rest.substr(0, cut))));
+        rest.remove_prefix(cut);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    } while (!rest.empty());
+}
+
+// Where pictures are not seen (a terminal, and a braille display that follows it), the slide
+// is written as text above the answer row: its title, a blank row, its lines, in the slide's
+// colours. What does not fit is left out; speech still says it all.
+void writeSlideText(const model::TJogo& game, int place, int slideNumber) {
+    const model::TLugar* lugar = game.lugar(place);
+    const model::TSlide* slide = lugar && slideNumber <= lugar->nSlides ? lugar->slide(slideNumber) : nullptr;
+    std::vector<std::string> rows;
+    if (slide) {
+        if (!blank(slide->titulo)) {
+            appendWrapped(rows, std::string(base::trimBlanks(slide->titulo)), kTextColumns);
+            rows.emplace_back();
+        }
+        size_t lines = slide->linhas.size();
+        while (lines > 0 && blank(slide->linhas[lines - 1])) --lines;
+        for (size_t i = 0; i < lines; ++i) appendWrapped(rows, trimmedRight(substituteAll(slide->linhas[i])), kTextColumns);
+    }
+
+    const uint8_t saved = console::textAttribute();
+    const int background = colourIndex(backgroundName(game, lugar));
+    int letters = lugar ? colourIndex(letterColourName(game, *lugar)) : 15;
+    // Letters the colour of the background would be a blank screen in a terminal as well.
+    if (letters == background) letters = background == 15 ? 0 : 15;
+    console::setBackColor(background);
+    console::setForeColor(letters);
+    for (int row = 1; row <= kTextRows; ++row) {
+        console::moveCursor(1, row);
+        console::clearToLineEnd();
+        if (row <= static_cast<int>(rows.size())) console::write(rows[size_t(row - 1)]);
+    }
+    console::setBackColor(saved >> 4);
+    console::setForeColor(saved & 15);
+    console::moveCursor(1, kTextRows + 1);
+}
 
 uint32_t paletteArgb(int colour) { return 0xFF000000u | platform::paletteColor(nullptr, colour); }
 
@@ -117,12 +187,8 @@ platform::Picture composeSlide(const model::TJogo& game, int place, int slideNum
     const int width = std::max(console::windowPixelWidth(), 1);
     const int height = std::max(console::windowPixelHeight() - kAnswerRowPixels, 1);
 
-    std::string background = "PRETO";
-    if (lugar && !blank(lugar->corFundo))
-        background = lugar->corFundo;
-    else if (!blank(game.corFundo))
-        background = game.corFundo;
-    platform::Picture picture = platform::makePicture(width, height, paletteArgb(colourIndex(background)));
+    platform::Picture picture =
+        platform::makePicture(width, height, paletteArgb(colourIndex(backgroundName(game, lugar))));
     if (!lugar) return picture;
 
     for (const std::string* layer : {&game.fundo, &lugar->fundo, &lugar->imagemA, &lugar->imagemB})
@@ -136,9 +202,7 @@ platform::Picture composeSlide(const model::TJogo& game, int place, int slideNum
     if (platform::pictureFormatOf(slide->figura) != platform::PictureFormat::Unknown)
         figure = readGamePicture(slide->figura);
 
-    // Slides whose place names no letter colour take the game's, so that a new game's white
-    // on black is not drawn black on black.
-    const std::string& letterColour = blank(lugar->corLetra) ? game.corLetra : lugar->corLetra;
+    const std::string& letterColour = letterColourName(game, *lugar);
     platform::TextStyle style{game.fonte.nome, game.fonte.tamanho, game.fonte.negrito};
     platform::TextFace* face = platform::sharedTextFace(style);
 
@@ -175,8 +239,14 @@ platform::Picture composeSlide(const model::TJogo& game, int place, int slideNum
 
 void drawSlide(const model::TJogo& game, int place, int slideNumber, std::string_view effect) {
     console::moveCursor(1, 25);
+    const bool miniature = base::equalsIgnoringCase(base::trimBlanks(effect), "minitela");
+    if (!miniature && !console::picturesShown()) {
+        // Nothing of a picture would be seen, its transition effect neither.
+        writeSlideText(game, place, slideNumber);
+        return;
+    }
     platform::Picture picture = composeSlide(game, place, slideNumber);
-    if (base::equalsIgnoringCase(base::trimBlanks(effect), "minitela")) return;
+    if (miniature) return;
     if (!base::trimBlanks(effect).empty()) transitionEffect(effect, picture);
     console::setPicture(std::move(picture));
     console::showPicture(0, 0);

@@ -20,7 +20,8 @@ std::pair<int, int> placeBlock(std::string_view position, int W, int H, int w, i
 // folder) without showing it.
 platform::Picture composeSlide(const model::TJogo& game, int place, int slideNumber);
 // Composes and shows it: the effect (transitionEffect), then the picture overlay at 0,0.
-// "minitela" only composes.
+// "minitela" only composes. Where pictures are not seen (a terminal), the slide's title and
+// lines are written as text on the rows above the answer row instead.
 void drawSlide(const model::TJogo& game, int place, int slideNumber, std::string_view effect);
 
 }  // namespace player

@@ -196,8 +196,9 @@ PlaceResult showPlace(const model::TJogo& game, int place) {
                 result = {13, {}};
                 done = true;
             } else {
-                // The key that started the answer is its first letter.
-                console::pushKey(key.character);
+                // The key that started the answer is its first letter, before whatever was
+                // typed after it.
+                console::unreadKey(key.character);
                 std::string answer;
                 const int ended = console::editField(answer, 1, 25, false, kAnswerLength, kAnswerLength);
                 if (ended == 13 || ended == 27) {

@@ -51,14 +51,34 @@ inline void writeRecording(const std::string& path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+// How the test's backend behaves beyond its key script.
+struct BackendTraits {
+    // Everything the script types arrives at once, the first time the program blocks for a
+    // key: a fast typist, a paste, a braille keyboard (the script alone hands over one key
+    // each time the program blocks).
+    bool typedAtOnce = false;
+    // Cells only, as a terminal: pictures are not seen.
+    bool cellsOnly = false;
+};
+
 // The headless backend, plus a copy of the screen at every key read.
 class WatchedBackend final : public platform::DisplayBackend {
 public:
-    WatchedBackend(std::unique_ptr<platform::HeadlessBackend> inner, std::vector<console::Screen>* seen)
-        : m_inner(std::move(inner)), m_seen(seen) {}
+    WatchedBackend(std::unique_ptr<platform::HeadlessBackend> inner, std::vector<console::Screen>* seen,
+                   BackendTraits traits = {})
+        : m_inner(std::move(inner)), m_seen(seen), m_traits(traits) {}
     void poll(const platform::PollContext& context, std::vector<platform::InputEvent>& out) override {
+        if (m_traits.typedAtOnce && context.blockingForKey && context.keyQueueEmpty) {
+            m_traits.typedAtOnce = false;
+            for (size_t before = out.size(); !m_inner->scriptFinished(); before = out.size()) {
+                m_inner->poll({true, true}, out);
+                if (out.size() == before) break;
+            }
+            return;
+        }
         m_inner->poll(context, out);
     }
+    bool showsPictures() const override { return !m_traits.cellsOnly; }
     void waitForEvents(const platform::PollContext& context, int timeoutMs) override {
         m_inner->waitForEvents(context, timeoutMs);
     }
@@ -72,6 +92,7 @@ public:
 private:
     std::unique_ptr<platform::HeadlessBackend> m_inner;
     std::vector<console::Screen>* m_seen;
+    BackendTraits m_traits;
 };
 
 class ScriptedConsoleTest : public ::testing::Test {
@@ -110,7 +131,7 @@ protected:
         auto script = platform::parseKeyScript(keys);
         ASSERT_TRUE(script.has_value()) << keys;
         auto backend = std::make_shared<std::unique_ptr<platform::DisplayBackend>>(std::make_unique<WatchedBackend>(
-            std::make_unique<platform::HeadlessBackend>(*script), &m_seen));
+            std::make_unique<platform::HeadlessBackend>(*script), &m_seen, m_backendTraits));
         console::ConsoleSetup setup;
         setup.audio = m_audio.get();
         setup.makeBackend = [backend](const console::VideoSettings&) { return std::move(*backend); };
@@ -152,6 +173,7 @@ protected:
     }
 
     bool m_programEnds = false;
+    BackendTraits m_backendTraits;  // for the consoles started from now on
     std::string m_dir;
     std::unique_ptr<platform::AudioOutput> m_audio;
     std::vector<console::Screen> m_seen;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/tty_backend.h"
 
 using namespace console;
 using platform::InputEvent;
@@ -130,6 +133,65 @@ TEST(KeyTranslation, MouseButtonsAndWheel) {
     click(platform::MouseButton::Left);
     click(platform::MouseButton::Left);
     EXPECT_EQ(drain(q), (std::vector<int>{13}));
+}
+
+TEST(KeyTranslation, TerminalEscThenAKeyIsAltOnlyWhenThatMeansSomething) {
+    struct {
+        bool breakHandling;
+        const char* bytes;
+        std::vector<int> queued;
+    } cases[] = {
+        // Alt letters and digits mean nothing outside the editor: Esc and the key both count.
+        {true, "\x1bx", {27, 'x'}},
+        {true, "\x1b" "1", {27, '1'}},
+        {true, "\x1bX", {27, 'X'}},
+        {true, "\x1b\r", {27, 13}},
+        {true, "\x1b\x1b", {27, 27}},
+        {true, "\x1b\xc3\xa7", {27, 0xE7}},
+        {true, "\x1b\x02", {0, 48}},  // Ctrl+Alt+B always means something
+        // In the editor Alt with a letter or digit is a key of its own.
+        {false, "\x1bx", {0, 45}},
+        {false, "\x1b" "1", {0, 120}},
+        {false, "\x1b.", {27, '.'}},
+        {false, "\x1b\r", {27, 13}},
+        {false, "\x1b\x7f", {27, 8}},
+        // Shift+Tab is Tab, with Shift held.
+        {true, "\x1b[Z", {9}},
+    };
+    for (const auto& c : cases) {
+        KeyTranslator t;
+        t.setBreakHandling(c.breakHandling);
+        std::string bytes = c.bytes;
+        std::vector<InputEvent> events;
+        platform::decodeTerminalInput(bytes, true, events);
+        KeyQueue q;
+        for (const InputEvent& e : events) t.handle(e, q);
+        EXPECT_EQ(drain(q), c.queued) << c.bytes << " break handling " << c.breakHandling;
+    }
+    KeyTranslator t;
+    KeyQueue q;
+    std::string backTab = "\x1b[Z";
+    std::vector<InputEvent> events;
+    platform::decodeTerminalInput(backTab, true, events);
+    for (const InputEvent& e : events) t.handle(e, q);
+    EXPECT_EQ(q.frontModifiers(), mods::kShift);
+}
+
+TEST(KeyQueue, AKeyHandedBackGoesInFront) {
+    KeyQueue q;
+    q.push('b');
+    EXPECT_TRUE(q.pushFront('a'));  // in front of the ring's first cell
+    EXPECT_EQ(drain(q), (std::vector<int>{'a', 'b'}));
+    for (int i = 0; i < 62; ++i) q.push('a');
+    for (int i = 0; i < 62; ++i) q.pop();
+    q.push('b');
+    q.push('c');
+    EXPECT_TRUE(q.pushFront('a', mods::kShift));
+    EXPECT_EQ(q.frontModifiers(), mods::kShift);
+    EXPECT_EQ(drain(q), (std::vector<int>{'a', 'b', 'c'}));
+    for (int i = 0; i < KeyQueue::kCapacity; ++i) q.push('z');
+    EXPECT_FALSE(q.pushFront('a'));
+    EXPECT_EQ(q.front(), 'z');
 }
 
 TEST(KeyQueue, AFullQueueDropsKeys) {

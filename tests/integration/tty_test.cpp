@@ -21,11 +21,15 @@ public:
     explicit TmuxSession(const TempDir& dir) : m_socket(dir.path + "/tmux.sock") {}
     ~TmuxSession() { runCommand({"tmux", "-S", m_socket, "kill-server"}); }
 
-    bool start(const std::string& command) {
+    bool start(const std::string& command, int columns = 100, int rows = 30) {
         return runCommand({"tmux", "-S", m_socket, "-f", "/dev/null", "new-session", "-d", "-x",
-                           "100", "-y", "30", command},
+                           std::to_string(columns), "-y", std::to_string(rows), command},
                           {"TERM=xterm-256color", "LANG=C.UTF-8"})
             .has_value();
+    }
+    void resize(int columns, int rows) {
+        runCommand({"tmux", "-S", m_socket, "resize-window", "-t", "0", "-x", std::to_string(columns), "-y",
+                    std::to_string(rows)});
     }
     void keys(std::vector<std::string> names) {
         std::vector<std::string> argv{"tmux", "-S", m_socket, "send-keys", "-t", "0"};
@@ -38,6 +42,14 @@ public:
     }
     bool showing(const std::string& text) {
         return waitFor([&] { return screen().find(text) != std::string::npos; }, 10s);
+    }
+    // Row `row` of the pane (1-based), trailing blanks left out.
+    std::string row(int row) {
+        std::istringstream lines(screen());
+        std::string line;
+        for (int i = 0; i < row && std::getline(lines, line);) ++i;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
     }
 
 private:
@@ -143,4 +155,100 @@ TEST(TerminalBackend, SigtermAndSighupDuringPlayEndInOrder) {
         EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 25) << c.name << "\n" << rows;
         EXPECT_NE(readFile(transcript).find("TITLE Ludomar"), std::string::npos) << c.name;
     }
+}
+
+namespace {
+
+// The sample game, seeded into the run's data folder, played in the terminal.
+std::string sampleGameCommand(const TempDir& dir, const std::string& options) {
+    return "XDG_DATA_HOME=" + dir.path + "/data timeout --foreground 60 " + std::string(LUDOMAR_BINARY) + " " +
+           dir.path + "/data/ludomar/jogos/casa_da_vovo/casa_da_vovo.jog --backend=tty --speech=transcript --config=" +
+           dir.path + "/Ouvira.ini --system-config=" + dir.path + "/none.ini --transcript=" + dir.path +
+           "/transcript " + options;
+}
+
+bool said(const TempDir& dir, const std::string& text) {
+    return waitFor([&] { return readFile(dir.path + "/transcript").find("SAY " + text) != std::string::npos; }, 20s);
+}
+
+}  // namespace
+
+TEST(TerminalBackend, ASlideIsWrittenAsTextAndAnAnswerTypedAtOnceComesOutAsTyped) {
+    TempDir dir;
+    TmuxSession tmux(dir);
+    ASSERT_TRUE(tmux.start(sampleGameCommand(dir, "--audio=null") + "; sleep 60"));
+    ASSERT_TRUE(tmux.showing("A casa da vov\xC3\xB3")) << tmux.screen();
+    EXPECT_EQ(tmux.row(3), "Voc\xC3\xAA chegou \xC3\xA0 casa da vov\xC3\xB3.") << tmux.screen();
+
+    tmux.keys({"Right"});
+    // Once the last slide has been spoken, the program waits for the answer's first key.
+    ASSERT_TRUE(said(dir, "Voc\xC3\xAA pode entrar")) << readFile(dir.path + "/transcript");
+    ASSERT_TRUE(tmux.showing("Digite entrar ou port\xC3\xA3o.")) << tmux.screen();
+    tmux.text("abc");
+    EXPECT_TRUE(waitFor([&] { return tmux.row(25) == "abc"; }, 10s)) << tmux.screen();
+    EXPECT_EQ(tmux.row(1), "A varanda") << tmux.screen();
+}
+
+TEST(TerminalBackend, ASmallTerminalIsToldSoAndAResizedOneShowsEverything) {
+    TempDir dir;
+    TmuxSession tmux(dir);
+    ASSERT_TRUE(tmux.start(sampleGameCommand(dir, "--audio=null") + "; sleep 60", 70, 20));
+    const std::string notice = "O terminal tem 70 colunas e 20 linhas; o Ludomar precisa de 80 colunas e 25 linhas.";
+    ASSERT_TRUE(said(dir, notice)) << readFile(dir.path + "/transcript");
+    ASSERT_TRUE(tmux.showing("O terminal tem 70 colunas e 20 linhas")) << tmux.screen();
+
+    tmux.resize(100, 30);
+    EXPECT_TRUE(waitFor([&] { return tmux.screen().find("O terminal tem") == std::string::npos; }, 10s))
+        << tmux.screen();
+    EXPECT_TRUE(tmux.showing("A casa da vov\xC3\xB3")) << tmux.screen();
+    EXPECT_EQ(tmux.row(1), "A casa da vov\xC3\xB3") << tmux.screen();
+}
+
+TEST(TerminalBackend, TheSoundLibrariesWriteNothingOverTheScreen) {
+    TempDir dir;
+    TmuxSession tmux(dir);
+    // No sound system to be found, whatever the machine has: every one of them fails, as on a
+    // server without a sound card, and each would say so in its own words.
+    const std::string nowhere = "XDG_RUNTIME_DIR=" + dir.path + " PIPEWIRE_RUNTIME_DIR=" + dir.path +
+                                "/nada PULSE_SERVER=unix:" + dir.path + "/nada ALSA_CARD=Nenhuma ";
+    const std::string done = dir.path + "/done";
+    ASSERT_TRUE(tmux.start(nowhere + sampleGameCommand(dir, "--audio=sdl") + "; echo fim > " + done + "; sleep 60"));
+    ASSERT_TRUE(said(dir, "Voc\xC3\xAA chegou")) << readFile(dir.path + "/transcript");
+    tmux.keys({"Right"});
+    ASSERT_TRUE(said(dir, "Voc\xC3\xAA pode entrar")) << readFile(dir.path + "/transcript");
+    // The first letter alone: it is read twice, by the slide and by the answer field.
+    tmux.text("e");
+    ASSERT_TRUE(waitFor([&] {
+        const std::string t = readFile(dir.path + "/transcript");
+        const size_t first = t.find("KEY e\n");
+        return first != std::string::npos && t.find("KEY e\n", first + 1) != std::string::npos;
+    }, 10s)) << readFile(dir.path + "/transcript");
+    tmux.text("ntrar");
+    tmux.keys({"Enter"});
+    // The living room plays its clock while its first slide is shown.
+    ASSERT_TRUE(waitFor([&] { return readFile(dir.path + "/transcript").find("MEDIA play midiaLugar") != std::string::npos; }, 20s))
+        << readFile(dir.path + "/transcript");
+    ASSERT_TRUE(said(dir, "Na sala tem")) << readFile(dir.path + "/transcript");
+    auto clean = [](const std::string& screen) {
+        return screen.find("ALSA") == std::string::npos && screen.find("pw.") == std::string::npos &&
+               screen.find("SDL") == std::string::npos && screen.find("[E]") == std::string::npos &&
+               screen.find("[W]") == std::string::npos;
+    };
+    // Whatever the libraries print comes while mpv opens the sound, before the slide is said.
+    EXPECT_TRUE(clean(tmux.screen())) << tmux.screen();
+    EXPECT_TRUE(tmux.showing("Na sala tem um sof\xC3\xA1")) << tmux.screen();
+
+    // Esc, yes to the end, Enter at the end of the game: the terminal is given back with the
+    // program's own notice about the sound and nothing else.
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.showing("Confirma fim?")) << tmux.screen();
+    tmux.text("s");
+    ASSERT_TRUE(waitFor([&] { return readFile(dir.path + "/transcript").find("KEY s") != std::string::npos; }, 10s));
+    for (int i = 0; i < 5 && readFile(done).empty(); ++i) {
+        tmux.keys({"Enter"});
+        waitFor([&] { return !readFile(done).empty(); }, 3s);
+    }
+    ASSERT_FALSE(readFile(done).empty()) << tmux.screen();
+    EXPECT_TRUE(tmux.showing("Nenhum dispositivo de som")) << tmux.screen();
+    EXPECT_TRUE(clean(tmux.screen())) << tmux.screen();
 }

@@ -9,7 +9,8 @@ using Type = InputEvent::Type;
 
 namespace {
 
-// A compact picture of events: "d:Left/C" is key down of Left with Ctrl, "c:13" a character.
+// A compact picture of events: "d:Left/C" is key down of Left with Ctrl, "c:13" a character,
+// "~120" after a key down: it came after an Esc and types 120 by itself.
 std::string describe(const std::vector<InputEvent>& events) {
     std::string out;
     for (const auto& e : events) {
@@ -33,6 +34,7 @@ std::string describe(const std::vector<InputEvent>& events) {
         out += names[int(e.key)];
         if (e.symbol) out += std::string("(") + e.symbol + ")";
         if (!m.empty()) out += "/" + m;
+        if (e.escaped) out += "~" + std::to_string(e.byte);
     }
     return out;
 }
@@ -98,8 +100,21 @@ TEST(TerminalInput, DecodesEscapeSequencesAndCharacters) {
         {"\x7f", "d:Backspace c:8 u:Backspace"},
         {"\x02", "d:Letter(B)/C c:2/C u:Letter(B)/C"},
         {"\xc3\xa7", "d:Other c:231 u:Other"},
-        {"\x1bx", "d:Letter(X)/A u:Letter(X)/A"},
         {"\x1b", "d:Escape c:27 u:Escape"},
+        {"\x1b[Z", "d:Tab/S c:9/S u:Tab/S"},  // Shift+Tab
+        // Esc then a key, as terminals send Alt with a key: the console decides which it is.
+        {"\x1bx", "d:Letter(X)/A~120 u:Letter(X)/A"},
+        {"\x1b\r", "d:Enter/A~13 u:Enter/A"},
+        {"\x1b\xc3\xa7", "d:Other/A~231 u:Other/A"},
+        {"\x1b\x02", "d:Letter(B)/CA~2 u:Letter(B)/CA"},
+        {"\x1b\x1b", "d:Escape c:27 u:Escape d:Escape c:27 u:Escape"},
+        {"\x1b\x1b[A", "d:Escape c:27 u:Escape d:Up u:Up"},
+        // Esc, then "[" or "O" that no key's sequence follows: typed keys.
+        {"\x1b[", "d:Escape c:27 u:Escape d:Other c:91 u:Other"},
+        {"\x1bO", "d:Escape c:27 u:Escape d:Letter(O)/S c:79/S u:Letter(O)/S"},
+        {"\x1bOi", "d:Escape c:27 u:Escape d:Letter(O)/S c:79/S u:Letter(O)/S d:Letter(I) c:105 u:Letter(I)"},
+        {"\x1bO" "1", "d:Escape c:27 u:Escape d:Letter(O)/S c:79/S u:Letter(O)/S d:Digit(1) c:49 u:Digit(1)"},
+        {"\x1b[1;", ""},  // a sequence cut for good is no key
     };
     for (auto& c : cases) {
         std::string bytes = c.bytes;
@@ -116,4 +131,12 @@ TEST(TerminalInput, DecodesEscapeSequencesAndCharacters) {
     partial += "5C";
     decodeTerminalInput(partial, false, out);
     EXPECT_EQ(describe(out), "d:Letter(A) c:97 u:Letter(A) d:Right/C u:Right/C");
+    // An Esc at the end, or one before a character cut in the middle, waits for what follows.
+    for (std::string waiting : {"\x1b", "\x1bO", "\x1b\xc3"}) {
+        std::string bytes = waiting;
+        out.clear();
+        decodeTerminalInput(bytes, false, out);
+        EXPECT_EQ(bytes, waiting);
+        EXPECT_TRUE(out.empty());
+    }
 }

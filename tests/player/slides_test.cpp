@@ -135,6 +135,77 @@ TEST_F(SlidesTest, VariablesInTexts) {
     }
 }
 
+TEST_F(SlidesTest, AnAnswerTypedAtOnceKeepsItsOrder) {
+    // The first key ends the slide's wait and is handed back as the answer's first letter:
+    // the keys typed with it must stay behind it.
+    struct {
+        const char* keys;
+        int slides;
+        int key;
+        const char* answer;
+    } cases[] = {
+        {"abc{Enter}", 1, 13, "abc"},
+        {"sim{Esc}", 1, 27, "sim"},
+        {"Casa{Enter}", 1, 13, "Casa"},
+    };
+    m_backendTraits.typedAtOnce = true;
+    for (const auto& c : cases) {
+        begin(c.keys);
+        game({{.nome = "Lugar", .slides = c.slides}});
+        const player::PlaceResult r = player::showPlace(m_session.jogo, 1);
+        EXPECT_EQ(r.key, c.key) << c.keys;
+        EXPECT_EQ(r.answer, c.answer) << c.keys;
+    }
+}
+
+TEST_F(SlidesTest, WherePicturesAreNotSeenTheSlideIsWrittenAsText) {
+    m_backendTraits.cellsOnly = true;
+    begin("{Enter}x{Enter}");
+    game({{.nome = "Lugar", .slides = 2}});
+    m_session.jogo.corLetra = "Branco";
+    script::setScriptVariable("NOME", "Ana");
+    slide(1, 1).titulo = " Primeiro ";
+    slide(1, 1).linhas = {base::cp1252("Olá $NOME"), "", "  recuado", "", ""};
+    const std::string longLine = "Uma linha comprida " + std::string(60, 'x') + " que continua na seguinte";
+    slide(1, 2).titulo = "";
+    slide(1, 2).linhas = {longLine};
+    m_session.jogo.lugar(1)->corFundo = "Azul";
+    m_session.jogo.lugar(1)->corLetra = "Amarelo";
+    console::write("escrito antes");
+    const uint8_t attribute = console::textAttribute();
+    EXPECT_EQ(player::showPlace(m_session.jogo, 1).answer, "x");
+
+    ASSERT_EQ(m_seen.size(), 4u);  // Enter, then x, x again for the answer, Enter
+    const console::Screen& first = m_seen[0];
+    EXPECT_EQ(first.rowText(0), "Primeiro" + std::string(72, ' '));
+    EXPECT_EQ(cells(first, 1, 2, 80), std::string(80, ' '));
+    EXPECT_EQ(base::toUtf8(cells(first, 1, 3, 10)), "Olá Ana   ");
+    EXPECT_EQ(cells(first, 1, 5, 10), "  recuado ");
+    for (int row = 6; row <= 25; ++row) EXPECT_EQ(cells(first, 1, row, 80), std::string(80, ' ')) << row;
+    EXPECT_EQ(first.attrAt(40, 10), 0x1E) << "yellow on blue, as the picture";
+    EXPECT_EQ(first.attrAt(0, 24), attribute) << "the answer row keeps the console's colours";
+
+    // The next slide replaces the text; a long line is broken at a blank; the answer is
+    // written on the bottom row as it is typed.
+    const console::Screen& second = m_seen[2];
+    EXPECT_EQ(cells(second, 1, 1, 80), "Uma linha comprida " + std::string(60, 'x') + " ");
+    EXPECT_EQ(cells(second, 1, 2, 24), "que continua na seguinte");
+    EXPECT_EQ(cells(second, 1, 3, 80), std::string(80, ' '));
+    EXPECT_EQ(cells(m_seen[3], 1, 25, 2), "x ");
+}
+
+TEST_F(SlidesTest, WherePicturesAreSeenTheCellsUnderThemStay) {
+    begin("{Enter}");
+    game({{.nome = "Lugar"}});
+    slide(1, 1).titulo = "Primeiro";
+    slide(1, 1).linhas = {"Texto do slide"};
+    console::write("escrito antes");
+    player::showPlace(m_session.jogo, 1);
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(cells(m_seen[0], 1, 1, 14), "escrito antes ");
+    EXPECT_NE(console::picture(), nullptr);
+}
+
 TEST_F(SlidesTest, PlaceOutsideTheGameBeeps) {
     begin("");
     game({{.nome = "Um"}});
