@@ -1,7 +1,5 @@
 #include "app/playtest_command.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +19,7 @@
 #include "model/game.h"
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/key_script.h"
 #include "platform/speech_engine.h"
 #include "player/play.h"
@@ -198,8 +197,7 @@ private:
 class BatchConsole {
 public:
     BatchConsole() {
-        char pattern[] = "/tmp/ludomar-playtest-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) m_scratch = made;
+        if (auto made = platform::makeScratchFolder("ludomar-playtest")) m_scratch = *made;
         console::setConfigLocations({m_scratch + "/Ouvira.ini", m_scratch + "/sistema/Ouvira.ini", m_scratch});
         base::clock().setVirtual(true);
         if (auto audio = platform::openAudioOutput("null")) m_audio = std::move(*audio);

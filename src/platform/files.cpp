@@ -292,6 +292,33 @@ tl::expected<void, std::error_code> copyFileAtomically(const std::string& from, 
     return {};
 }
 
+namespace {
+
+std::string temporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+}  // namespace
+
+tl::expected<UniqueFd, std::error_code> openScratchFile() {
+    const std::string dir = temporaryFolder();
+    UniqueFd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd.valid()) return fd;
+    // File systems without unnamed files: a named one, unlinked at once.
+    std::string name = dir + "/ludomar-XXXXXX";
+    fd = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.valid()) return tl::unexpected(lastError());
+    ::unlink(name.c_str());
+    return fd;
+}
+
+tl::expected<std::string, std::error_code> makeScratchFolder(std::string_view prefix) {
+    std::string pattern = temporaryFolder() + "/" + std::string(prefix) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return tl::unexpected(lastError());
+    return pattern;
+}
+
 tl::expected<void, std::error_code> createFileIfMissing(const std::string& systemPath) {
     UniqueFd fd(::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
     if (!fd.valid()) return tl::unexpected(lastError());

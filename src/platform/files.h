@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -31,6 +32,8 @@ public:
     // Closes now and reports the close's own error: a delayed write error shows up there.
     std::error_code close();
     void reset();
+    // Hands the descriptor over to the caller, who closes it.
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;
@@ -86,6 +89,12 @@ enum class FileStep {
 // Arms one failure for the next writeFileAtomically or copyFileAtomically; that call uses it
 // up whether or not it reaches the step.
 void failNextFileStep(FileStep step);
+
+// A file with no name in the system's temporary folder ($TMPDIR, else /tmp), open for reading
+// and writing: it goes away with its last descriptor, whatever way the program ends.
+tl::expected<UniqueFd, std::error_code> openScratchFile();
+// A new empty folder of the program's own in the temporary folder (the caller removes it).
+tl::expected<std::string, std::error_code> makeScratchFolder(std::string_view prefix);
 
 // Creates an empty file where none exists; an existing file is left as it is.
 tl::expected<void, std::error_code> createFileIfMissing(const std::string& systemPath);

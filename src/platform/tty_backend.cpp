@@ -20,6 +20,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "platform/ending_signals.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -51,15 +52,9 @@ void writeAll(int fd, const char* data, size_t size) {
 // terminal itself (a user who sent it elsewhere gets it there at once).
 void keepStandardErrorAside() {
     if (!isatty(STDERR_FILENO)) return;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp && *tmp ? tmp : "/tmp";
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::string name = dir + "/ludomar-erros-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    if (fd < 0) return;
+    auto scratch = openScratchFile();
+    if (!scratch) return;
+    const int fd = scratch->release();  // closed when the terminal is given back
     std::fflush(stderr);
     g_savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (g_savedStderr < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
