@@ -249,13 +249,10 @@ int runPlaytest(const std::string& systemPath, int plays, std::optional<uint64_t
         return 2;
     }
     // Loaded as the player loads it, but told in a line of text instead of spoken.
-    session.newGame();
-    session.fileName = base::fromSystemPath(base::fileName(systemPath));
-    if (auto loaded = storage::readGameFile(base::resolveExisting(session.fileName), session.jogo); !loaded) {
+    if (auto loaded = storage::readGame(session, base::fromSystemPath(base::fileName(systemPath))); !loaded) {
         printLine(out, storage::describeLoadError(loaded.error()));
         return 2;
     }
-    session.nComentarios = model::countComments(session.jogo.dadosGerais);
     const model::TJogo& game = session.jogo;
 
     const uint64_t usedSeed = seed ? *seed : uint64_t(base::clock().nowMs());

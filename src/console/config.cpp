@@ -13,6 +13,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "console/ini_file.h"
+#include "console/video_settings.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -228,9 +229,7 @@ void setLegacyMode(bool on) { g_legacyMode = on; }
 
 void applyLegacySetting() {
     g_legacyMode = true;
-    // The same test speech start-up makes, so that the two always agree.
-    const std::string value = readConfig("OUVIRA", "LEGADO");
-    g_legacyMode = !value.empty() && base::upperCaseByte(static_cast<unsigned char>(value[0])) == 'S';
+    g_legacyMode = settingIsYes(readConfig("OUVIRA", "LEGADO"));
 }
 
 std::string readConfig(std::string_view section, std::string_view key) {

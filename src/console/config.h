@@ -31,7 +31,8 @@ std::string configFilePath();
 std::string programDirectory();
 
 // Legacy mode: a key missing from the user's file is looked up in the machine-wide file,
-// and writes go to both files. On from program start; speech start-up sets it from LEGADO.
+// and writes go to both files. On from program start; set from LEGADO by applyLegacySetting,
+// which start-up calls before reading any other key and speech start-up calls again.
 bool legacyMode();
 void setLegacyMode(bool on);
 // Sets legacy mode from OUVIRA / LEGADO, read as at program start (the machine-wide file may

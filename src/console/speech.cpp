@@ -232,7 +232,7 @@ void applySpeedLevel(int level) {
 void speechInit(int level, std::string_view programSoundDirectory) {
     SpeechState& s = speech();
     loadMagnifierSettings();
-    setLegacyMode(settingIsYes(readConfig("OUVIRA", "LEGADO")));
+    applyLegacySetting();
     if (level <= 0) level = parseSettingNumber(readConfig("TRADUTOR", "VELOCIDADE"));
     if (level < 1 || level > 5) level = 3;
     s.level = level;

@@ -536,13 +536,17 @@ void reportLoadError(const LoadError& e) {
 
 }  // namespace
 
-bool loadGame(model::GameSession& session, const std::string& name) {
+base::Expected<void, LoadError> readGame(model::GameSession& session, const std::string& name) {
     session.newGame();
     session.fileName = name;
     auto read = readGameFile(base::resolveExisting(name), session.jogo);
     // What was read before an error stays in memory, so the count follows it either way.
     session.nComentarios = model::countComments(session.jogo.dadosGerais);
-    if (!read) {
+    return read;
+}
+
+bool loadGame(model::GameSession& session, const std::string& name) {
+    if (auto read = readGame(session, name); !read) {
         reportLoadError(read.error());
         return false;
     }

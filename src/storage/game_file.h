@@ -41,6 +41,10 @@ std::string writeGameText(const model::TJogo& game);
 // platform::writeFileAtomically, answering with the error (none when the file was replaced).
 std::error_code writeFileAtomically(const std::string& systemPath, const std::string& bytes);
 
+// Reads the named game into the session as loadGame does, silently: a new game first, then
+// the file, and the comment count of what was read (kept after an error too).
+base::Expected<void, LoadError> readGame(model::GameSession& session, const std::string& name);
+
 // Reads the named game (code page 1252, relative to the current folder, which is the game's
 // folder while a game is open) into the session, starting from a new game: the reader fills
 // in only what the file gives, and nothing of a game opened before may show through. Keeps
