@@ -261,6 +261,11 @@ std::string namesAsWords(std::string_view name) {
     return spoken;
 }
 
+std::string trimRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 std::string_view trimBlanks(std::string_view text) {
     // A plain loop: find_first_not_of costs a search of the blank set per character, and
     // every line of a game goes through here.

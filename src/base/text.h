@@ -77,6 +77,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Removes blanks (space and tab, and the line-end bytes) at both ends.
 std::string_view trimBlanks(std::string_view text);
+// `text` without the spaces at its end (fields and screen rows are padded with spaces only).
+std::string trimRight(std::string text);
 
 // A folder or file name as it is read aloud: "_" stands between words ("casa_da_vovo"), so it
 // is spoken as a blank instead of by its own name.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text.h"
 #include "console/console.h"
 #include "console/key_translation.h"
 #include "console/magnifier.h"
@@ -31,10 +32,7 @@ bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // Letters for word moves: ASCII and everything above 127 (the accented letters of cp1252).
 bool isWordLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 
-std::string trimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using base::trimRight;
 
 // One call of editField: the text is always padded to exactly `max` characters and
 // positions are 1-based, as the user counts them (max + 1 is just after the last cell).

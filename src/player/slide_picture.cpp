@@ -54,11 +54,6 @@ const std::string& letterColourName(const model::TJogo& game, const model::TLuga
     return blank(lugar.corLetra) ? game.corLetra : lugar.corLetra;
 }
 
-std::string trimmedRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // `text` in rows of at most `width` characters, broken at blanks where it can.
 void appendWrapped(std::vector<std::string>& rows, const std::string& text, size_t width) {
     std::string_view rest = text;
@@ -69,7 +64,7 @@ void appendWrapped(std::vector<std::string>& rows, const std::string& text, size
         }
         size_t cut = rest.substr(0, width + 1).rfind(' ');
         if (cut == std::string_view::npos || cut == 0) cut = width;
-        rows.push_back(trimmedRight(std::string(rest.substr(0, cut))));
+        rows.push_back(base::trimRight(std::string(rest.substr(0, cut))));
         rest.remove_prefix(cut);
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     } while (!rest.empty());
@@ -89,7 +84,7 @@ void writeSlideText(const model::TJogo& game, int place, int slideNumber) {
         }
         size_t lines = slide->linhas.size();
         while (lines > 0 && blank(slide->linhas[lines - 1])) --lines;
-        for (size_t i = 0; i < lines; ++i) appendWrapped(rows, trimmedRight(substituteAll(slide->linhas[i])), kTextColumns);
+        for (size_t i = 0; i < lines; ++i) appendWrapped(rows, base::trimRight(substituteAll(slide->linhas[i])), kTextColumns);
     }
 
     const uint8_t saved = console::textAttribute();
